@@ -29,7 +29,8 @@ class FilePrefs : public PreferenceStore {
   using Values = std::map<std::string, std::string, std::less<>>;
 
   void Load();
-  PrefsStatus Store(const Values& values);
+  PrefsStatus Store(Values next);
+  static PrefsStatus Fail(std::string why);
 
   std::filesystem::path dir_;
   std::filesystem::path file_;
