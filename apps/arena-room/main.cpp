@@ -1,0 +1,127 @@
+// arena-room: the real-time room server. One single-threaded loop; SIGTERM or SIGINT ends it
+// cleanly after telling every connected player.
+
+#include <spdlog/spdlog.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "services/room/room_server.h"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+void OnSignal(int) {
+  stopRequested = true;
+}
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: arena-room [--bind ADDR:PORT] [--max-peers N] [--max-rooms N]\n"
+               "                  [--max-players N] [--max-name BYTES] [--max-room-name BYTES]\n"
+               "                  [--max-payload BYTES] [--rate MSGS_PER_SECOND]\n"
+               "                  [--timeout-ms MS] [--tick-hz HZ] [--stats-seconds S] [--stats]\n"
+               "                  [--quiet]\n");
+}
+
+bool ParseBind(const std::string& text, pa::room::ServerSettings& s) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  char* end = nullptr;
+  const long port = std::strtol(text.c_str() + colon + 1, &end, 10);
+  if (*end != '\0' || port < 0 || port > 65535) return false;
+  s.bindHost = text.substr(0, colon);
+  s.port = static_cast<std::uint16_t>(port);
+  return true;
+}
+
+bool ParseNumber(const char* text, double min, double max, double& out) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || v < min || v > max) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pa::room::ServerSettings s;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](double min, double max) -> double {
+      double v = 0;
+      if (i + 1 >= argc || !ParseNumber(argv[i + 1], min, max, v)) {
+        std::fprintf(stderr, "arena-room: %s needs a number from %g to %g\n", arg.c_str(), min,
+                     max);
+        std::exit(2);
+      }
+      ++i;
+      return v;
+    };
+    if (arg == "--bind") {
+      if (i + 1 >= argc || !ParseBind(argv[i + 1], s)) {
+        std::fprintf(stderr, "arena-room: --bind needs ADDR:PORT\n");
+        return 2;
+      }
+      ++i;
+    } else if (arg == "--max-peers") {
+      s.maxPeers = static_cast<std::size_t>(value(1, 65535));
+    } else if (arg == "--max-rooms") {
+      s.maxRooms = static_cast<std::size_t>(value(1, 1e6));
+    } else if (arg == "--max-players") {
+      s.maxPlayersCap = static_cast<std::uint8_t>(value(1, 255));
+    } else if (arg == "--max-name") {
+      s.maxPlayerName = static_cast<std::size_t>(value(1, 1024));
+    } else if (arg == "--max-room-name") {
+      s.maxRoomName = static_cast<std::size_t>(value(1, 1024));
+    } else if (arg == "--max-payload") {
+      s.maxPayload = static_cast<std::size_t>(value(64, 65536));
+    } else if (arg == "--rate") {
+      s.messagesPerSecond = value(1, 1e6);
+    } else if (arg == "--timeout-ms") {
+      s.timeoutMs = static_cast<std::uint32_t>(value(100, 600000));
+    } else if (arg == "--tick-hz") {
+      s.tickHz = static_cast<int>(value(1, 1000));
+    } else if (arg == "--stats-seconds") {
+      s.statsSeconds = static_cast<int>(value(1, 3600));
+    } else if (arg == "--stats") {
+      s.statsToStdout = true;
+    } else if (arg == "--quiet") {
+      spdlog::set_level(spdlog::level::warn);
+    } else if (arg == "--help" || arg == "-h") {
+      Usage();
+      return 0;
+    } else {
+      std::fprintf(stderr, "arena-room: unknown option %s\n", arg.c_str());
+      Usage();
+      return 2;
+    }
+  }
+
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  pa::room::RoomServer server(s);
+  std::string error;
+  if (!server.Start(&error)) {
+    spdlog::error("room: {}", error);
+    return 1;
+  }
+  std::string ports;
+  for (auto p : server.Ports())
+    ports += (ports.empty() ? "" : ",") + std::to_string(p);
+  spdlog::info("room: listening on {} port {}", s.bindHost, ports);
+  // Tools and tests read the bound port from this line when they asked for port 0.
+  std::printf("listening %s %s\n", s.bindHost.c_str(), ports.c_str());
+  std::fflush(stdout);
+  server.Run(stopRequested);
+  spdlog::info("room: stopped");
+  return 0;
+}

@@ -1,0 +1,530 @@
+#include "services/room/room_client.h"
+
+#include <enet/enet.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include "services/room/enet_library.h"
+#include "services/room/protocol.h"
+
+namespace pa::room {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Link { Down, Connecting, Greeting, Up, Closing };
+
+}  // namespace
+
+struct EnetRoomClient::Impl {
+  ClientSettings settings;
+  ENetHost* host = nullptr;
+  ENetPeer* peer = nullptr;
+  Link link = Link::Down;
+  DisconnectCause closeCause = DisconnectCause::None;
+  Clock::time_point closeDeadline;
+
+  std::string playerName;
+  std::string gameVersion;
+  std::string userId;
+  int sendRate = 30;
+  Clock::time_point nextSync;
+
+  bool inLobby = false;
+  bool joining = false;
+  bool inRoom = false;
+  std::string roomName;
+  int maxPlayers = 0;
+  int actor = 0;
+  int master = 0;
+  std::vector<WirePlayer> players;  // by actor number
+  std::map<int, NetObject> objects;
+  std::map<int, SyncState> pendingSync;
+  int nextView = 0;
+
+  std::vector<RoomCallbacks*> targets;
+  std::vector<std::pair<int, std::function<void(const RoomEvent&)>>> eventHandlers;
+  int nextHandler = 1;
+  RoomObjectListener* listener = nullptr;
+  // Results decided inside a call are told in the next pump, never inside the call.
+  std::vector<std::function<void()>> deferred;
+
+  std::vector<std::uint8_t> scratch;
+
+  explicit Impl(ClientSettings s) : settings(std::move(s)) {}
+
+  ~Impl() { Close(); }
+
+  void Close() {
+    if (peer) enet_peer_reset(peer);
+    peer = nullptr;
+    if (host) enet_host_destroy(host);
+    host = nullptr;
+  }
+
+  // ---- callbacks ----
+
+  template <typename F>
+  void Tell(F&& f) {
+    // Targets may add or remove targets while they are told.
+    const auto snapshot = targets;
+    for (auto* t : snapshot)
+      if (std::find(targets.begin(), targets.end(), t) != targets.end()) f(*t);
+  }
+
+  RoomPlayer ToPlayer(const WirePlayer& w) const {
+    return RoomPlayer{w.actor, w.name, w.userId, w.actor == master, w.actor == actor};
+  }
+
+  // ---- sending ----
+
+  bool Send(const Message& message, bool reliable) {
+    if (link != Link::Up || !peer) return false;
+    scratch.clear();
+    Encode(message, scratch);
+    auto* packet = enet_packet_create(scratch.data(), scratch.size(),
+                                      reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (enet_peer_send(peer, reliable ? kReliableChannel : kSyncChannel, packet) != 0) {
+      enet_packet_destroy(packet);
+      return false;
+    }
+    return true;
+  }
+
+  bool Controls(const NetObject& o) const {
+    return o.Owner == actor || (o.Owner == 0 && master == actor);
+  }
+
+  // ---- room bookkeeping ----
+
+  void DropObjects() {
+    auto gone = std::move(objects);
+    objects.clear();
+    pendingSync.clear();
+    if (listener)
+      for (const auto& [viewId, o] : gone)
+        listener->OnNetDestroy(viewId);
+  }
+
+  void ClearRoom() {
+    DropObjects();
+    inRoom = false;
+    joining = false;
+    roomName.clear();
+    players.clear();
+    actor = master = 0;
+    maxPlayers = 0;
+  }
+
+  void WentDown(DisconnectCause cause) {
+    const bool wasInRoom = inRoom;
+    ClearRoom();
+    const bool wasInLobby = inLobby;
+    inLobby = false;
+    link = Link::Down;
+    Close();
+    if (wasInRoom) Tell([](RoomCallbacks& t) { t.OnLeftRoom(); });
+    if (wasInLobby) Tell([](RoomCallbacks& t) { t.OnLeftLobby(); });
+    spdlog::info("room: disconnected ({})", static_cast<int>(cause));
+    Tell([cause](RoomCallbacks& t) { t.OnDisconnected(cause); });
+  }
+
+  // ---- receiving ----
+
+  void On(const WelcomeMsg& m) {
+    userId = m.userId;
+    link = Link::Up;
+    Tell([](RoomCallbacks& t) { t.OnConnectedToMaster(); });
+  }
+  void On(const LobbyJoinedMsg&) {
+    inLobby = true;
+    Tell([](RoomCallbacks& t) { t.OnJoinedLobby(); });
+  }
+  void On(const JoinedMsg& m) {
+    joining = false;
+    inRoom = true;
+    roomName = m.room;
+    maxPlayers = m.maxPlayers;
+    actor = m.actor;
+    master = m.master;
+    players = m.players;
+    std::sort(players.begin(), players.end(),
+              [](const WirePlayer& a, const WirePlayer& b) { return a.actor < b.actor; });
+    nextView = 0;
+    if (inLobby) {
+      inLobby = false;
+      Tell([](RoomCallbacks& t) { t.OnLeftLobby(); });
+    }
+    Tell([](RoomCallbacks& t) { t.OnJoinedRoom(); });
+  }
+  void On(const JoinFailedMsg& m) {
+    joining = false;
+    spdlog::info("room: join failed: {}", m.message);
+    const auto code = static_cast<JoinFailure>(m.code);
+    Tell([&](RoomCallbacks& t) { t.OnJoinRoomFailed(code, m.message); });
+  }
+  void On(const LeftMsg&) {
+    ClearRoom();
+    Tell([](RoomCallbacks& t) { t.OnLeftRoom(); });
+  }
+  void On(const PlayerEnteredMsg& m) {
+    auto at = std::lower_bound(players.begin(), players.end(), m.player.actor,
+                               [](const WirePlayer& p, int a) { return p.actor < a; });
+    players.insert(at, m.player);
+    const auto player = ToPlayer(m.player);
+    Tell([&](RoomCallbacks& t) { t.OnPlayerEnteredRoom(player); });
+  }
+  void On(const PlayerLeftMsg& m) {
+    auto it = std::find_if(players.begin(), players.end(),
+                           [&m](const WirePlayer& p) { return p.actor == m.actor; });
+    if (it == players.end()) return;
+    auto player = ToPlayer(*it);
+    player.IsMasterClient = false;
+    players.erase(it);
+    Tell([&](RoomCallbacks& t) { t.OnPlayerLeftRoom(player); });
+  }
+  void On(const MasterSwitchedMsg& m) {
+    master = m.actor;
+    auto it = std::find_if(players.begin(), players.end(),
+                           [&m](const WirePlayer& p) { return p.actor == m.actor; });
+    if (it == players.end()) return;
+    const auto player = ToPlayer(*it);
+    Tell([&](RoomCallbacks& t) { t.OnMasterClientSwitched(player); });
+  }
+  void On(const InstantiatedMsg& m) {
+    if (!inRoom) return;
+    objects[m.object.ViewId] = m.object;
+    if (listener) listener->OnNetInstantiate(m.object);
+  }
+  void On(const DestroyedMsg& m) {
+    if (objects.erase(m.viewId) == 0) return;
+    pendingSync.erase(m.viewId);
+    if (listener) listener->OnNetDestroy(m.viewId);
+  }
+  void On(const RpcRelayMsg& m) {
+    if (inRoom && listener) listener->OnNetRpc(m.viewId, m.method, m.sender, m.args);
+  }
+  void On(const EventRelayMsg& m) {
+    if (!inRoom) return;
+    const RoomEvent event{m.code, m.sender, m.content};
+    const auto snapshot = eventHandlers;
+    for (const auto& [id, handler] : snapshot)
+      handler(event);
+  }
+  void On(const SyncBatchMsg& m) {
+    if (!inRoom) return;
+    for (const auto& e : m.entries) {
+      auto it = objects.find(e.viewId);
+      if (it == objects.end()) continue;
+      it->second.State = e.state;
+      if (listener) listener->OnNetSync(e.viewId, e.sender, e.state);
+    }
+  }
+  void On(const RefusedMsg& m) {
+    spdlog::warn("room: the server refused this client: {}", m.reason);
+    closeCause = DisconnectCause::Refused;
+  }
+  template <typename T>
+  void On(const T&) {
+    spdlog::debug("room: ignored a client's message from the server");
+  }
+
+  void Receive(const ENetPacket* packet) {
+    auto decoded = Decode({packet->data, packet->dataLength});
+    if (!decoded.message) {
+      spdlog::warn("room: dropped a malformed message from the server: {}",
+                   DecodeErrorName(decoded.error));
+      return;
+    }
+    std::visit([this](const auto& m) { On(m); }, *decoded.message);
+  }
+
+  void SendPendingSync(Clock::time_point now) {
+    if (pendingSync.empty() || now < nextSync) return;
+    for (auto& [viewId, state] : pendingSync)
+      Send(SyncMsg{viewId, std::move(state)}, false);
+    pendingSync.clear();
+    nextSync = now + std::chrono::microseconds(1000000 / std::max(1, sendRate));
+  }
+
+  void Pump() {
+    auto queued = std::move(deferred);
+    deferred.clear();
+    for (auto& f : queued)
+      f();
+    if (!host) return;
+    ENetEvent event;
+    while (host && enet_host_service(host, &event, 0) > 0) {
+      switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+          link = Link::Greeting;
+          scratch.clear();
+          Encode(HelloMsg{gameVersion, playerName}, scratch);
+          enet_peer_send(
+              peer, kReliableChannel,
+              enet_packet_create(scratch.data(), scratch.size(), ENET_PACKET_FLAG_RELIABLE));
+          break;
+        case ENET_EVENT_TYPE_RECEIVE:
+          Receive(event.packet);
+          enet_packet_destroy(event.packet);
+          break;
+        case ENET_EVENT_TYPE_DISCONNECT: {
+          DisconnectCause cause = closeCause;
+          if (cause == DisconnectCause::None)
+            cause = link == Link::Connecting ? DisconnectCause::ServerUnreachable
+                    : event.data == 0        ? DisconnectCause::Timeout
+                                             : DisconnectCause::ServerClosed;
+          if (link == Link::Closing) cause = DisconnectCause::ClientRequest;
+          peer = nullptr;
+          WentDown(cause);
+          break;
+        }
+        case ENET_EVENT_TYPE_NONE:
+          break;
+      }
+    }
+    if (!host) return;
+    const auto now = Clock::now();
+    if (link == Link::Closing && now >= closeDeadline) {
+      // The server did not acknowledge the goodbye; do not keep the player waiting.
+      WentDown(DisconnectCause::ClientRequest);
+      return;
+    }
+    SendPendingSync(now);
+    enet_host_flush(host);
+  }
+};
+
+EnetRoomClient::EnetRoomClient(ClientSettings settings)
+    : impl_(std::make_unique<Impl>(std::move(settings))) {}
+
+EnetRoomClient::~EnetRoomClient() = default;
+
+void EnetRoomClient::Pump() {
+  impl_->Pump();
+}
+
+void EnetRoomClient::SetPlayerName(std::string name) {
+  impl_->playerName = std::move(name);
+}
+const std::string& EnetRoomClient::PlayerName() const {
+  return impl_->playerName;
+}
+
+bool EnetRoomClient::ConnectUsingSettings(std::string gameVersion) {
+  auto& d = *impl_;
+  if (d.link != Link::Down) return false;
+  d.gameVersion = std::move(gameVersion);
+  d.closeCause = DisconnectCause::None;
+  auto fail = [&d](const char* why) {
+    spdlog::warn("room: cannot connect to {}:{}: {}", d.settings.host, d.settings.port, why);
+    d.Close();
+    d.deferred.push_back([&d] {
+      d.Tell([](RoomCallbacks& t) { t.OnDisconnected(DisconnectCause::ServerUnreachable); });
+    });
+    return false;
+  };
+  if (!EnetLibrary::Acquire()) return fail("ENet failed to start");
+  ENetAddress address;
+  if (enet_address_set_host(&address, d.settings.host.c_str()) != 0) return fail("bad address");
+  address.port = d.settings.port;
+  d.host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+  if (!d.host) return fail("no local socket");
+  d.peer = enet_host_connect(d.host, &address, kChannelCount, kProtocolVersion);
+  if (!d.peer) return fail("no peer");
+  enet_peer_timeout(d.peer, 0, d.settings.timeoutMs, d.settings.timeoutMs);
+  d.link = Link::Connecting;
+  return true;
+}
+
+void EnetRoomClient::Disconnect() {
+  auto& d = *impl_;
+  if (d.link == Link::Down || d.link == Link::Closing) return;
+  if (d.link == Link::Connecting || !d.peer) {
+    d.Close();
+    d.link = Link::Closing;
+    d.closeDeadline = Clock::now();
+    d.host = nullptr;
+    d.deferred.push_back([&d] { d.WentDown(DisconnectCause::ClientRequest); });
+    return;
+  }
+  enet_peer_disconnect(d.peer, 0);
+  d.link = Link::Closing;
+  d.closeDeadline = Clock::now() + std::chrono::milliseconds(1000);
+}
+
+void EnetRoomClient::SetSendRate(int perSecond) {
+  impl_->sendRate = std::max(1, perSecond);
+}
+int EnetRoomClient::SendRate() const {
+  return impl_->sendRate;
+}
+bool EnetRoomClient::IsConnected() const {
+  return impl_->link == Link::Up;
+}
+bool EnetRoomClient::InLobby() const {
+  return impl_->inLobby;
+}
+
+bool EnetRoomClient::JoinOrCreateRoom(const std::string& name, const RoomOptions& options) {
+  auto& d = *impl_;
+  if (d.link != Link::Up || !d.inLobby || d.joining || d.inRoom) return false;
+  if (!d.Send(JoinOrCreateMsg{name, options.MaxPlayers, options.PublishUserId}, true)) return false;
+  d.joining = true;
+  return true;
+}
+
+bool EnetRoomClient::LeaveRoom() {
+  auto& d = *impl_;
+  if (!d.inRoom) return false;
+  return d.Send(LeaveMsg{}, true);
+}
+
+bool EnetRoomClient::InRoom() const {
+  return impl_->inRoom;
+}
+const std::string& EnetRoomClient::RoomName() const {
+  return impl_->roomName;
+}
+int EnetRoomClient::RoomMaxPlayers() const {
+  return impl_->maxPlayers;
+}
+int EnetRoomClient::PlayerCount() const {
+  return static_cast<int>(impl_->players.size());
+}
+
+std::vector<RoomPlayer> EnetRoomClient::PlayerList() const {
+  std::vector<RoomPlayer> list;
+  for (const auto& p : impl_->players)
+    list.push_back(impl_->ToPlayer(p));
+  return list;
+}
+
+std::optional<RoomPlayer> EnetRoomClient::FindPlayer(int actorNumber) const {
+  for (const auto& p : impl_->players)
+    if (p.actor == actorNumber) return impl_->ToPlayer(p);
+  return std::nullopt;
+}
+
+std::optional<RoomPlayer> EnetRoomClient::LocalPlayer() const {
+  if (!impl_->inRoom) return std::nullopt;
+  return FindPlayer(impl_->actor);
+}
+
+std::optional<RoomPlayer> EnetRoomClient::MasterClient() const {
+  if (!impl_->inRoom) return std::nullopt;
+  return FindPlayer(impl_->master);
+}
+
+bool EnetRoomClient::IsMasterClient() const {
+  return impl_->inRoom && impl_->actor == impl_->master;
+}
+
+void EnetRoomClient::AddCallbackTarget(RoomCallbacks* target) {
+  auto& t = impl_->targets;
+  if (std::find(t.begin(), t.end(), target) == t.end()) t.push_back(target);
+}
+
+void EnetRoomClient::RemoveCallbackTarget(RoomCallbacks* target) {
+  std::erase(impl_->targets, target);
+}
+
+int EnetRoomClient::AddEventHandler(std::function<void(const RoomEvent&)> handler) {
+  const int id = impl_->nextHandler++;
+  impl_->eventHandlers.emplace_back(id, std::move(handler));
+  return id;
+}
+
+void EnetRoomClient::RemoveEventHandler(int id) {
+  std::erase_if(impl_->eventHandlers, [id](const auto& h) { return h.first == id; });
+}
+
+void EnetRoomClient::SetObjectListener(RoomObjectListener* listener) {
+  impl_->listener = listener;
+}
+
+bool EnetRoomClient::RaiseEvent(std::uint8_t code, const RoomValues& content) {
+  if (!impl_->inRoom) return false;
+  return impl_->Send(EventMsg{code, content}, true);
+}
+
+int EnetRoomClient::Instantiate(std::string_view path, const NetVector3& position,
+                                const NetQuaternion& rotation, std::uint8_t group,
+                                bool roomObject) {
+  auto& d = *impl_;
+  if (!d.inRoom || d.nextView + 1 >= kViewIdsPerActor) return 0;
+  if (roomObject && d.master != d.actor) {
+    spdlog::warn("room: only the master client creates room objects ({})", path);
+    return 0;
+  }
+  const int viewId = d.actor * kViewIdsPerActor + (++d.nextView);
+  NetObject o;
+  o.ViewId = viewId;
+  o.Owner = roomObject ? 0 : d.actor;
+  o.Creator = d.actor;
+  o.Path = std::string(path);
+  o.Position = position;
+  o.Rotation = rotation;
+  o.Group = group;
+  d.objects[viewId] = o;
+  d.Send(InstantiateMsg{viewId, o.Path, position, rotation, group, roomObject}, true);
+  return viewId;
+}
+
+void EnetRoomClient::Destroy(int viewId) {
+  auto& d = *impl_;
+  auto it = d.objects.find(viewId);
+  if (it == d.objects.end() || !d.Controls(it->second)) return;
+  d.objects.erase(it);
+  d.pendingSync.erase(viewId);
+  d.Send(DestroyMsg{viewId}, true);
+}
+
+std::optional<NetObject> EnetRoomClient::FindObject(int viewId) const {
+  auto it = impl_->objects.find(viewId);
+  if (it == impl_->objects.end()) return std::nullopt;
+  return it->second;
+}
+
+void EnetRoomClient::Rpc(int viewId, std::string_view method, RpcTarget target,
+                         const RoomValues& args) {
+  auto& d = *impl_;
+  if (!d.inRoom) return;
+  const std::string name(method);
+  d.Send(RpcMsg{viewId, name, static_cast<std::uint8_t>(target), 0, args}, true);
+  // The sender's own copy runs a call to all at once, before this returns.
+  if (target == RpcTarget::All && d.listener) d.listener->OnNetRpc(viewId, name, d.actor, args);
+}
+
+void EnetRoomClient::RpcTo(int viewId, std::string_view method, int actorNumber,
+                           const RoomValues& args) {
+  auto& d = *impl_;
+  if (!d.inRoom) return;
+  d.Send(RpcMsg{viewId, std::string(method), kTargetActor, actorNumber, args}, true);
+}
+
+void EnetRoomClient::Sync(int viewId, const SyncState& state) {
+  auto& d = *impl_;
+  auto it = d.objects.find(viewId);
+  if (it == d.objects.end() || !d.Controls(it->second)) return;
+  it->second.State = state;
+  d.pendingSync[viewId] = state;
+}
+
+const std::string& EnetRoomClient::UserId() const {
+  return impl_->userId;
+}
+
+void EnetRoomClient::SendRawForTest(const std::uint8_t* data, std::size_t size, bool reliable) {
+  auto& d = *impl_;
+  if (!d.peer) return;
+  auto* packet = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (enet_peer_send(d.peer, reliable ? kReliableChannel : kSyncChannel, packet) != 0)
+    enet_packet_destroy(packet);
+  enet_host_flush(d.host);
+}
+
+}  // namespace pa::room

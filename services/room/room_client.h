@@ -1,0 +1,76 @@
+#pragma once
+// The room client over ENet, behind pa::RoomClient. It never blocks: Pump() services the
+// connection once per frame and runs every callback there, in the order the server sent.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/room.h"
+
+namespace pa::room {
+
+struct ClientSettings {
+  std::string host = "127.0.0.1";
+  std::uint16_t port = 5055;
+  std::uint32_t timeoutMs = 10000;  // a silent server counts as gone after this
+};
+
+class EnetRoomClient final : public RoomClient {
+ public:
+  explicit EnetRoomClient(ClientSettings settings);
+  ~EnetRoomClient() override;
+  EnetRoomClient(const EnetRoomClient&) = delete;
+  EnetRoomClient& operator=(const EnetRoomClient&) = delete;
+
+  // Services the connection and delivers what arrived; the engine calls it in step 2.
+  void Pump();
+
+  void SetPlayerName(std::string name) override;
+  const std::string& PlayerName() const override;
+  bool ConnectUsingSettings(std::string gameVersion) override;
+  void Disconnect() override;
+  void SetSendRate(int perSecond) override;
+  int SendRate() const override;
+  bool IsConnected() const override;
+  bool InLobby() const override;
+
+  bool JoinOrCreateRoom(const std::string& name, const RoomOptions& options) override;
+  bool LeaveRoom() override;
+  bool InRoom() const override;
+  const std::string& RoomName() const override;
+  int RoomMaxPlayers() const override;
+  int PlayerCount() const override;
+  std::vector<RoomPlayer> PlayerList() const override;
+  std::optional<RoomPlayer> FindPlayer(int actorNumber) const override;
+  std::optional<RoomPlayer> LocalPlayer() const override;
+  std::optional<RoomPlayer> MasterClient() const override;
+  bool IsMasterClient() const override;
+
+  void AddCallbackTarget(RoomCallbacks* target) override;
+  void RemoveCallbackTarget(RoomCallbacks* target) override;
+  int AddEventHandler(std::function<void(const RoomEvent&)> handler) override;
+  void RemoveEventHandler(int id) override;
+  void SetObjectListener(RoomObjectListener* listener) override;
+
+  bool RaiseEvent(std::uint8_t code, const RoomValues& content) override;
+
+  int Instantiate(std::string_view path, const NetVector3& position, const NetQuaternion& rotation,
+                  std::uint8_t group, bool roomObject) override;
+  void Destroy(int viewId) override;
+  std::optional<NetObject> FindObject(int viewId) const override;
+  void Rpc(int viewId, std::string_view method, RpcTarget target, const RoomValues& args) override;
+  void RpcTo(int viewId, std::string_view method, int actorNumber, const RoomValues& args) override;
+  void Sync(int viewId, const SyncState& state) override;
+
+  // The user id the server gave this connection.
+  const std::string& UserId() const;
+  // Raw bytes to the server, for tests of a server under malformed input.
+  void SendRawForTest(const std::uint8_t* data, std::size_t size, bool reliable);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pa::room
