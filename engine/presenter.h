@@ -1,0 +1,58 @@
+#pragma once
+
+// What a presenter does for the runtime: feed platform input in, pace frames, draw what the
+// world holds, take screenshots. The headless presenter draws nothing and runs on a virtual
+// clock; the SDL2 one (engine/sdl/) owns a window or a software surface.
+
+#include <string>
+
+#include "engine/draw_list.h"
+#include "platform/engine/math.h"
+
+namespace pa {
+
+// Platform input queued by a presenter (or the automation driver) and applied in step 1 of the
+// next frame, in the order queued. Positions are screen pixels, origin at the lower left.
+class InputSink {
+ public:
+  virtual ~InputSink() = default;
+  virtual void PointerDown(int pointerId, Vector2 position) = 0;
+  virtual void PointerMove(int pointerId, Vector2 position) = 0;
+  virtual void PointerUp(int pointerId, Vector2 position) = 0;
+  // The application gains (true) or loses (false) focus: OnApplicationFocus.
+  virtual void Focus(bool focused) = 0;
+  // The application is paused (true) or resumed (false): OnApplicationPause.
+  virtual void Pause(bool paused) = 0;
+  virtual void Quit() = 0;
+  // Typed text (UTF-8) for the focused text entry; Backspace and Submit (Return) for editing.
+  virtual void TextInput(const std::string& utf8) = 0;
+  virtual void TextBackspace() = 0;
+  virtual void TextSubmit() = 0;
+  virtual void ScreenSize(int width, int height) = 0;
+};
+
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+
+  // Screen size in pixels before the first frame.
+  virtual Vector2Int InitialScreenSize() const = 0;
+
+  // Blocks until the next frame is due and returns the real seconds it covers. Headless
+  // presenters return exactly 1 / targetFrameRate without waiting.
+  virtual double WaitNextFrame(int targetFrameRate) = 0;
+
+  // Step 1: queue what the platform reported since the last frame.
+  virtual void PollInput(InputSink& input) = 0;
+
+  // Whether step 8 should build a draw list at all (the headless presenter without a renderer
+  // says no, which keeps headless frames cheap).
+  virtual bool WantsDraw() const = 0;
+  // Step 8: draw one frame.
+  virtual void Draw(const DrawList& frame) = 0;
+
+  // Writes the next drawn frame (or the last one) as a PNG. False with a reason when it cannot.
+  virtual bool Screenshot(const std::string& pngPath, std::string& error) = 0;
+};
+
+}  // namespace pa

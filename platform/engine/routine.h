@@ -1,0 +1,183 @@
+#pragma once
+
+// Routines: work spread over frames, written as C++20 coroutines.
+//
+//   pa::Routine Blink(pa::Handle<pa::GameObject> lamp) {
+//     while (lamp) {
+//       lamp->SetActive(!lamp->activeSelf());
+//       co_await pa::WaitForSeconds(0.5f);
+//     }
+//   }
+//   StartRoutine(Blink(lamp));
+//
+// A routine does nothing until started (Component::StartRoutine) or awaited by another routine
+// (`co_await Child();` runs the child at once as part of the caller). Every wait resumes no
+// earlier than the next frame, in step 5 of the frame.
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace pa {
+
+namespace detail {
+struct RoutineTask;
+void SuspendNextFrame(RoutineTask* task, std::coroutine_handle<> leaf);
+void SuspendUntil(RoutineTask* task, std::coroutine_handle<> leaf, std::function<bool()> done);
+void SuspendForSeconds(RoutineTask* task, std::coroutine_handle<> leaf, double seconds,
+                       bool realtime);
+void SuspendForRoutine(RoutineTask* task, std::coroutine_handle<> leaf, std::uint64_t routineId);
+void SetLeaf(RoutineTask* task, std::coroutine_handle<> leaf);
+bool RoutineAlive(std::uint64_t routineId);
+}  // namespace detail
+
+class Routine {
+ public:
+  struct promise_type {
+    detail::RoutineTask* task = nullptr;
+    std::coroutine_handle<> continuation;
+
+    Routine get_return_object() {
+      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+    }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    struct FinalAwaiter {
+      bool await_ready() noexcept { return false; }
+      std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+        promise_type& p = h.promise();
+        if (p.continuation) {
+          detail::SetLeaf(p.task, p.continuation);
+          return p.continuation;
+        }
+        detail::SetLeaf(p.task, {});
+        return std::noop_coroutine();
+      }
+      void await_resume() noexcept {}
+    };
+    FinalAwaiter final_suspend() noexcept { return {}; }
+    void return_void() {}
+    // A throwing routine is ended and its error logged by the engine.
+    void unhandled_exception() { throw; }
+  };
+
+  Routine() = default;
+  Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
+  Routine& operator=(Routine&& o) noexcept {
+    if (this != &o) {
+      if (handle_) handle_.destroy();
+      handle_ = std::exchange(o.handle_, {});
+    }
+    return *this;
+  }
+  ~Routine() {
+    if (handle_) handle_.destroy();
+  }
+  explicit operator bool() const { return static_cast<bool>(handle_); }
+
+  // Awaiting a routine runs it to its end as part of the awaiting routine.
+  struct Awaiter {
+    std::coroutine_handle<promise_type> child;
+    bool await_ready() const noexcept { return !child || child.done(); }
+    template <class P>
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> parent) noexcept {
+      child.promise().task = parent.promise().task;
+      child.promise().continuation = parent;
+      detail::SetLeaf(child.promise().task, child);
+      return child;
+    }
+    void await_resume() const noexcept {}
+  };
+  Awaiter operator co_await() & noexcept { return {handle_}; }
+  Awaiter operator co_await() && noexcept { return {handle_}; }
+
+  // For the engine: hands over the coroutine frame.
+  std::coroutine_handle<promise_type> Release() { return std::exchange(handle_, {}); }
+
+ private:
+  explicit Routine(std::coroutine_handle<promise_type> h) : handle_(h) {}
+  std::coroutine_handle<promise_type> handle_;
+};
+
+// A started routine. Reads as done once it ended or was stopped; awaiting it waits for that.
+class RoutineHandle {
+ public:
+  RoutineHandle() = default;
+  explicit RoutineHandle(std::uint64_t id) : id_(id) {}
+  bool done() const { return !detail::RoutineAlive(id_); }
+  std::uint64_t id() const { return id_; }
+
+  bool await_ready() const { return done(); }
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) const {
+    detail::SuspendForRoutine(h.promise().task, h, id_);
+  }
+  void await_resume() const noexcept {}
+
+ private:
+  std::uint64_t id_ = 0;
+};
+
+// co_await pa::NextFrame{};
+struct NextFrame {
+  bool await_ready() const noexcept { return false; }
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) const {
+    detail::SuspendNextFrame(h.promise().task, h);
+  }
+  void await_resume() const noexcept {}
+};
+
+// Resumes in the first frame (from the next one on) in which the condition holds.
+class WaitUntil {
+ public:
+  explicit WaitUntil(std::function<bool()> condition) : condition_(std::move(condition)) {}
+  bool await_ready() const noexcept { return false; }
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) {
+    detail::SuspendUntil(h.promise().task, h, std::move(condition_));
+  }
+  void await_resume() const noexcept {}
+
+ private:
+  std::function<bool()> condition_;
+};
+
+class WaitWhile : public WaitUntil {
+ public:
+  explicit WaitWhile(std::function<bool()> condition)
+      : WaitUntil([c = std::move(condition)] { return !c(); }) {}
+};
+
+// Game time (scaled); resumes in the first frame at or past the deadline.
+class WaitForSeconds {
+ public:
+  explicit WaitForSeconds(double seconds) : seconds_(seconds) {}
+  bool await_ready() const noexcept { return false; }
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) const {
+    detail::SuspendForSeconds(h.promise().task, h, seconds_, false);
+  }
+  void await_resume() const noexcept {}
+
+ private:
+  double seconds_;
+};
+
+// Real time since start (not scaled).
+class WaitForSecondsRealtime {
+ public:
+  explicit WaitForSecondsRealtime(double seconds) : seconds_(seconds) {}
+  bool await_ready() const noexcept { return false; }
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) const {
+    detail::SuspendForSeconds(h.promise().task, h, seconds_, true);
+  }
+  void await_resume() const noexcept {}
+
+ private:
+  double seconds_;
+};
+
+}  // namespace pa
