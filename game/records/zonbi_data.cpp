@@ -1,0 +1,82 @@
+#include "game/records/zonbi_data.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+void ZonbiData::AddPoint(int num) {
+  // In 64 bits, so a large gain near the cap cannot wrap around.
+  const std::int64_t sum = static_cast<std::int64_t>(point) + num;
+  point = static_cast<int>(std::clamp<std::int64_t>(sum, INT_MIN, POINT_MAX));
+}
+
+void ZonbiData::Request(std::function<void(bool)> callback) {
+  // Signed out, the query looks for an empty name, finds nothing and fails like a missing record.
+  const pa::CloudUser* user = pa::Cloud().CurrentUser();
+  const std::string userName = user ? user->userName : std::string();
+  pa::Cloud().Find(pa::CloudQuery("zonbi").WhereEqualTo("userName", userName),
+                   [self = shared_from_this(), callback](const pa::CloudError& error,
+                                                         std::vector<pa::CloudObjectPtr> found) {
+                     if (error || found.empty()) {
+                       pa::Debug::Log("zonbi data 失敗");
+                       if (callback) callback(false);
+                       return;
+                     }
+                     self->cloudObject = found.front();
+                     self->stage = self->cloudObject->GetInt("stage");
+                     self->point = self->cloudObject->GetInt("point");
+                     if (callback) callback(true);
+                   });
+}
+
+pa::Routine ZonbiData::Create(std::function<void(bool)> callback) {
+  return CreateRoutine(shared_from_this(), std::move(callback));
+}
+
+pa::Routine ZonbiData::CreateRoutine(std::shared_ptr<ZonbiData> self,
+                                     std::function<void(bool)> callback) {
+  const pa::CloudUser* user = pa::Cloud().CurrentUser();
+  if (!user) {
+    pa::Debug::Log("zonbi data: nobody is signed in, the record cannot be created");
+    if (callback) callback(false);
+    co_return;
+  }
+  auto object = pa::CloudObject::Create("zonbi");
+  object->SetAcl(pa::CloudAcl::PublicReadOwnerWrite(user->objectId));
+  object->Set("userName", user->userName);
+  object->Set("stage", 0);
+  object->Set("point", 0);
+  auto done = std::make_shared<bool>(false);
+  pa::Cloud().Save(object, [self, object, callback, done](const pa::CloudError& error) {
+    *done = true;
+    if (error) {
+      pa::Debug::Log("zonbi data: creation failed: " + error.message);
+      if (callback) callback(false);
+      return;
+    }
+    self->cloudObject = object;
+    if (callback) callback(true);
+  });
+  co_await pa::WaitUntil([done] { return *done; });
+}
+
+pa::Routine ZonbiData::Save(std::function<void(bool)> callback) {
+  return SaveRoutine(shared_from_this(), std::move(callback));
+}
+
+pa::Routine ZonbiData::SaveRoutine(std::shared_ptr<ZonbiData> self,
+                                   std::function<void(bool)> callback) {
+  if (!self->cloudObject) {
+    if (callback) callback(false);
+    co_return;
+  }
+  self->cloudObject->Set("stage", self->stage);
+  self->cloudObject->Set("point", self->point);
+  auto done = std::make_shared<bool>(false);
+  pa::Cloud().Save(self->cloudObject, [callback, done](const pa::CloudError& error) {
+    *done = true;
+    if (error) pa::Debug::Log("zonbi data: save failed: " + error.message);
+    if (callback) callback(!error);
+  });
+  co_await pa::WaitUntil([done] { return *done; });
+}
