@@ -1,0 +1,33 @@
+#pragma once
+
+#include <vector>
+
+#include "content/art/art_catalogue.h"
+#include "content/art/sheet.h"
+
+namespace pa::art {
+
+// Hands every sheet to the engine's resources under its path, and registers the object
+// templates that show art: "Weapon/<name>" for each weapon sprite and "effect/effect_000N" for
+// each effect (the effect's sprite shares the path).
+void RegisterArt(const std::vector<ArtSheet>& sheets);
+
+// Draws and registers in one go: what apps and tests call at start-up.
+void DrawAndRegisterArt(const ArtRequest& request);
+
+// The request for a catalogue: any rows with `iconPath`, `weaponPath`, `weaponPathLeft` and
+// `equipNo` (the item tables), plus the boss template numbers.
+template <class Rows>
+ArtRequest RequestFromItemRows(const Rows& rows, std::vector<int> bosses) {
+  ArtRequest request;
+  for (const auto& row : rows) {
+    request.icons.push_back(row.iconPath);
+    request.weapons.push_back(row.weaponPath);
+    request.weapons.push_back(row.weaponPathLeft);
+    request.equipNumbers.push_back(row.equipNo);
+  }
+  request.bosses = std::move(bosses);
+  return request;
+}
+
+}  // namespace pa::art
