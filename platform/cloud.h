@@ -209,6 +209,7 @@ class CloudObject {
     fields_[key] = std::move(value);
   }
   void BackendSetAcl(std::optional<CloudAcl> acl) { acl_ = std::move(acl); }
+  void BackendClearFields() { fields_.clear(); }
   // Forgets what was sent: `sent` holds the keys and increments a save carried; anything
   // changed again since then stays marked for the next save.
   void BackendMarkSaved(const std::set<std::string, std::less<>>& sentKeys,

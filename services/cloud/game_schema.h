@@ -1,0 +1,44 @@
+#pragma once
+
+// The game's data classes as the operators prepare them (arena-ctl init) and the embedded
+// backend seeds them: keys and their kinds, class-level permissions, indexed keys.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "services/cloud/cloud_json.h"
+
+namespace pa::cloud {
+
+struct ClassSchema {
+  std::string name;
+  // Key → kind in the Parse schema's words: "String", "Number", "Boolean", "Pointer".
+  struct Field {
+    std::string key;
+    std::string type;
+    std::string targetClass;  // for pointers
+  };
+  std::vector<Field> fields;
+  // Class-level permissions in the Parse form: {"find": {"*": true}, "create": {}, ...}.
+  // An empty entry means: operators (master key) only.
+  Json permissions;
+  std::vector<std::string> indexedKeys;
+
+  const Field* FindField(const std::string& key) const {
+    for (const auto& f : fields) {
+      if (f.key == key) return &f;
+    }
+    return nullptr;
+  }
+  Json ToJson() const;
+  static std::optional<ClassSchema> FromJson(const Json& json);
+};
+
+// "player", "item", "zonbi", "version", "eventboss".
+const std::vector<ClassSchema>& GameClasses();
+
+// Whether the permission entry `op` of `permissions` lets this caller through.
+bool PermissionAllows(const Json& permissions, const std::string& op, const std::string& userId);
+
+}  // namespace pa::cloud

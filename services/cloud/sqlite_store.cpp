@@ -1,0 +1,761 @@
+#include "services/cloud/sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include "services/cloud/cloud_checks.h"
+#include "services/cloud/crypto.h"
+
+namespace pa::cloud {
+namespace {
+
+using Code = CloudError::Code;
+
+CloudError Fail(Code code, std::string message) {
+  return CloudError::Make(code, std::move(message));
+}
+
+// Objects that every process may wait on: a writer holding the lock for long is a bug, but a
+// burst of saves from several windows must queue rather than fail.
+constexpr int kBusyTimeoutMs = 10000;
+
+constexpr const char* kTables = R"sql(
+CREATE TABLE IF NOT EXISTS cloud_meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS cloud_class(name TEXT PRIMARY KEY, schema TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS cloud_user(
+  id TEXT PRIMARY KEY,
+  username TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL,
+  created INTEGER NOT NULL,
+  updated INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS cloud_session(
+  token_digest TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES cloud_user(id) ON DELETE CASCADE,
+  created INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS cloud_session_user ON cloud_session(user_id);
+CREATE TABLE IF NOT EXISTS cloud_object(
+  id TEXT PRIMARY KEY,
+  class TEXT NOT NULL REFERENCES cloud_class(name),
+  data TEXT NOT NULL,
+  acl TEXT,
+  public_read INTEGER NOT NULL,
+  readers TEXT NOT NULL,
+  created INTEGER NOT NULL,
+  updated INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS cloud_object_class ON cloud_object(class);
+CREATE TABLE IF NOT EXISTS cloud_index(
+  object_id TEXT NOT NULL REFERENCES cloud_object(id) ON DELETE CASCADE,
+  key TEXT NOT NULL,
+  class TEXT NOT NULL,
+  val,
+  PRIMARY KEY(object_id, key)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS cloud_index_value ON cloud_index(class, key, val, object_id);
+INSERT OR IGNORE INTO cloud_meta(key, value) VALUES('format', 1), ('schema', 0);
+)sql";
+
+// Readers of an object as ",id,id," so one parameterised instr() tests membership.
+std::string ReaderList(const std::optional<CloudAcl>& acl) {
+  std::string out = ",";
+  if (!acl) return out;
+  for (const auto& id : acl->readers)
+    out += id + ",";
+  for (const auto& id : acl->writers)
+    out += id + ",";
+  return out;
+}
+
+bool IsNumber(const CloudValue& v) {
+  return std::holds_alternative<std::int64_t>(v) || std::holds_alternative<double>(v);
+}
+
+// Whether a JSON value fits a schema field.
+bool FitsField(const ClassSchema::Field& field, const Json& value) {
+  if (value.is_null()) return true;
+  if (field.type == "String") return value.is_string();
+  if (field.type == "Number") return value.is_number();
+  if (field.type == "Boolean") return value.is_boolean();
+  if (field.type == "Pointer") {
+    return value.is_object() && value.value("__type", "") == "Pointer" &&
+           value.value("className", "") == field.targetClass;
+  }
+  return false;
+}
+
+}  // namespace
+
+// A prepared statement, reset on each use.
+class SqliteStore::Statement {
+ public:
+  Statement(sqlite3* db, const std::string& sql) {
+    if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &stmt_, nullptr) != SQLITE_OK) {
+      error_ = sqlite3_errmsg(db);
+      stmt_ = nullptr;
+    }
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  bool ok() const { return stmt_ != nullptr; }
+  const std::string& error() const { return error_; }
+  Statement& Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    next_ = 1;
+    return *this;
+  }
+  Statement& Bind(const std::string& text) {
+    sqlite3_bind_text(stmt_, next_++, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& Bind(std::int64_t value) {
+    sqlite3_bind_int64(stmt_, next_++, value);
+    return *this;
+  }
+  Statement& Bind(const CloudValue& value) {
+    if (auto* s = std::get_if<std::string>(&value)) return Bind(*s);
+    if (auto* i = std::get_if<std::int64_t>(&value)) return Bind(*i);
+    if (auto* b = std::get_if<bool>(&value)) return Bind(std::int64_t{*b ? 1 : 0});
+    if (auto* d = std::get_if<double>(&value)) {
+      sqlite3_bind_double(stmt_, next_++, *d);
+      return *this;
+    }
+    sqlite3_bind_null(stmt_, next_++);
+    return *this;
+  }
+  Statement& BindJson(const Json& value) {
+    if (value.is_string()) return Bind(value.get<std::string>());
+    if (value.is_boolean()) return Bind(std::int64_t{value.get<bool>() ? 1 : 0});
+    if (value.is_number_integer()) return Bind(value.get<std::int64_t>());
+    if (value.is_number()) {
+      sqlite3_bind_double(stmt_, next_++, value.get<double>());
+      return *this;
+    }
+    sqlite3_bind_null(stmt_, next_++);
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int Step() { return sqlite3_step(stmt_); }
+  std::string Text(int col) {
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    return p ? std::string(p, sqlite3_column_bytes(stmt_, col)) : std::string();
+  }
+  std::int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
+  bool IsNull(int col) { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  std::string error_;
+  int next_ = 1;
+};
+
+namespace {
+
+// Rolls back unless committed, so every early return leaves the database as it was.
+class Transaction {
+ public:
+  Transaction(sqlite3* db, bool write) : db_(db) {
+    ok_ = sqlite3_exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr) ==
+          SQLITE_OK;
+    if (!ok_) error_ = sqlite3_errmsg(db_);
+  }
+  ~Transaction() {
+    if (ok_ && !committed_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+  bool Commit() {
+    committed_ = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!committed_) error_ = sqlite3_errmsg(db_);
+    return committed_;
+  }
+
+ private:
+  sqlite3* db_;
+  bool ok_ = false;
+  bool committed_ = false;
+  std::string error_;
+};
+
+}  // namespace
+
+std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string& error) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(
+      path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    error = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    return nullptr;
+  }
+  std::unique_ptr<SqliteStore> store(new SqliteStore(db));
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // FULL: a save the player saw succeed survives a power cut.
+  if (!store->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;",
+                   error) ||
+      !store->CreateTables(error)) {
+    return nullptr;
+  }
+  return store;
+}
+
+SqliteStore::SqliteStore(sqlite3* db) : db_(db) {}
+
+SqliteStore::~SqliteStore() {
+  statements_.clear();
+  sqlite3_close(db_);
+}
+
+bool SqliteStore::Exec(const char* sql, std::string& error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    error = message ? message : sqlite3_errmsg(db_);
+    sqlite3_free(message);
+    return false;
+  }
+  return true;
+}
+
+bool SqliteStore::CreateTables(std::string& error) {
+  Transaction tx(db_, true);
+  if (!tx.ok()) {
+    error = tx.error();
+    return false;
+  }
+  if (!Exec(kTables, error)) return false;
+  if (!tx.Commit()) {
+    error = tx.error();
+    return false;
+  }
+  return true;
+}
+
+SqliteStore::Statement& SqliteStore::Prepare(const std::string& sql) {
+  auto& slot = statements_[sql];
+  if (!slot) slot = std::make_unique<Statement>(db_, sql);
+  return slot->ok() ? slot->Reset() : *slot;
+}
+
+int SqliteStore::SynchronousMode() {
+  auto& st = Prepare("PRAGMA synchronous");
+  return st.Step() == SQLITE_ROW ? static_cast<int>(st.Int(0)) : -1;
+}
+
+CloudError SqliteStore::Resolve(const Caller& caller, std::string& userId) {
+  userId.clear();
+  if (caller.master || caller.sessionToken.empty()) return CloudError::Ok();
+  auto& st = Prepare("SELECT user_id FROM cloud_session WHERE token_digest = ?");
+  st.Bind(TokenDigest(caller.sessionToken));
+  if (st.Step() != SQLITE_ROW) {
+    return Fail(Code::NotSignedIn, "the session has ended; log in again");
+  }
+  userId = st.Text(0);
+  return CloudError::Ok();
+}
+
+const ClassSchema* SqliteStore::Schema(const std::string& className) {
+  auto& version = Prepare("SELECT value FROM cloud_meta WHERE key = 'schema'");
+  std::int64_t current = version.Step() == SQLITE_ROW ? version.Int(0) : 0;
+  if (current != schemaVersion_) {
+    schemas_.clear();
+    auto& all = Prepare("SELECT schema FROM cloud_class");
+    while (all.Step() == SQLITE_ROW) {
+      auto json = Json::parse(all.Text(0), nullptr, false);
+      if (auto schema = ClassSchema::FromJson(json)) schemas_[schema->name] = std::move(*schema);
+    }
+    schemaVersion_ = current;
+  }
+  auto it = schemas_.find(className);
+  return it == schemas_.end() ? nullptr : &it->second;
+}
+
+bool SqliteStore::HasClass(const std::string& className) {
+  return Schema(className) != nullptr;
+}
+
+CloudError SqliteStore::InsertUser(const std::string& userName, const std::string& passwordHash,
+                                   std::string& userId) {
+  auto now = NowMs();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    userId = RandomObjectId();
+    auto& st = Prepare(
+        "INSERT INTO cloud_user(id, username, password_hash, created, updated) "
+        "VALUES(?, ?, ?, ?, ?)");
+    st.Bind(userId).Bind(userName).Bind(passwordHash).Bind(now).Bind(now);
+    int rc = st.Step();
+    if (rc == SQLITE_DONE) return CloudError::Ok();
+    if (rc != SQLITE_CONSTRAINT) return Fail(Code::Server, sqlite3_errmsg(db_));
+    auto& taken = Prepare("SELECT 1 FROM cloud_user WHERE username = ?");
+    taken.Bind(userName);
+    if (taken.Step() == SQLITE_ROW) {
+      return Fail(Code::UsernameTaken, "Account already exists for this username.");
+    }
+  }
+  return Fail(Code::Server, "could not make a user id");
+}
+
+CloudError SqliteStore::SignUp(const std::string& userName, const std::string& password,
+                               Session& out) {
+  if (auto e = CheckCredentials(userName, password)) return e;
+  // The slow hash runs outside the write lock, so other processes keep saving meanwhile.
+  auto hash = HashPassword(password);
+  if (!hash) return Fail(Code::Server, "not enough memory to hash the password");
+  Transaction tx(db_, true);
+  if (!tx.ok()) return Fail(Code::Server, tx.error());
+  std::string userId;
+  if (auto e = InsertUser(userName, *hash, userId)) return e;
+  std::string token = RandomToken();
+  auto& st = Prepare("INSERT INTO cloud_session(token_digest, user_id, created) VALUES(?, ?, ?)");
+  st.Bind(TokenDigest(token)).Bind(userId).Bind(NowMs());
+  if (st.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  if (!tx.Commit()) return Fail(Code::Server, tx.error());
+  out = {token, {userId, userName}};
+  return CloudError::Ok();
+}
+
+CloudError SqliteStore::LogIn(const std::string& userName, const std::string& password,
+                              Session& out) {
+  if (auto e = CheckCredentials(userName, password)) return e;
+  std::string userId, hash;
+  {
+    auto& st = Prepare("SELECT id, password_hash FROM cloud_user WHERE username = ?");
+    st.Bind(userName);
+    if (st.Step() == SQLITE_ROW) {
+      userId = st.Text(0);
+      hash = st.Text(1);
+    }
+  }
+  if (userId.empty()) {
+    VerifyNothing(password);
+    return Fail(Code::InvalidLogin, "Invalid username/password.");
+  }
+  if (!VerifyPassword(hash, password)) {
+    return Fail(Code::InvalidLogin, "Invalid username/password.");
+  }
+  std::string token = RandomToken();
+  auto& st = Prepare("INSERT INTO cloud_session(token_digest, user_id, created) VALUES(?, ?, ?)");
+  st.Bind(TokenDigest(token)).Bind(userId).Bind(NowMs());
+  if (st.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  out = {token, {userId, userName}};
+  return CloudError::Ok();
+}
+
+CloudError SqliteStore::LogOut(const std::string& sessionToken) {
+  if (sessionToken.empty()) return Fail(Code::NotSignedIn, "nobody is logged in");
+  auto& st = Prepare("DELETE FROM cloud_session WHERE token_digest = ?");
+  st.Bind(TokenDigest(sessionToken));
+  if (st.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  if (sqlite3_changes(db_) == 0) return Fail(Code::NotSignedIn, "the session had already ended");
+  return CloudError::Ok();
+}
+
+CloudError SqliteStore::BuildFind(const CloudQuery& query, const std::string& userId,
+                                  std::string& sql, std::vector<CloudValue>& binds,
+                                  const ClassSchema*& schema) {
+  if (auto e = CheckQuery(query)) return e;
+  schema = Schema(query.ClassName());
+  if (!schema) {
+    return Fail(Code::NotFound, "no class \"" + query.ClassName() + "\"");
+  }
+  auto indexed = [&](const std::string& key) {
+    for (const auto& k : schema->indexedKeys) {
+      if (k == key) return true;
+    }
+    return false;
+  };
+  // The first indexed key of the order or of a condition drives the query, so SQLite walks
+  // that index (in order, stopping at the limit) instead of the whole class.
+  std::string from, where = " WHERE o.class = ?";
+  std::vector<CloudValue> fromBinds, whereBinds;
+  whereBinds.emplace_back(std::in_place_type<std::string>, query.ClassName());
+  int joins = 0;
+  auto join = [&](const std::string& key) {
+    std::string alias = "i" + std::to_string(joins++);
+    if (from.empty()) {
+      from = " FROM cloud_index " + alias + " CROSS JOIN cloud_object o ON o.id = " + alias +
+             ".object_id";
+      where += " AND " + alias + ".class = ? AND " + alias + ".key = ?";
+      whereBinds.emplace_back(std::in_place_type<std::string>, query.ClassName());
+      whereBinds.emplace_back(std::in_place_type<std::string>, key);
+    } else {
+      from += " JOIN cloud_index " + alias + " ON " + alias + ".object_id = o.id AND " + alias +
+              ".key = ?";
+      fromBinds.emplace_back(std::in_place_type<std::string>, key);
+    }
+    return alias;
+  };
+  std::string order;
+  if (const auto& key = query.OrderDescending()) {
+    if (indexed(*key)) {
+      std::string a = join(*key);
+      order = " ORDER BY " + a + ".val DESC, " + a + ".object_id DESC";
+    } else {
+      order = " ORDER BY json_extract(o.data, ?) DESC, o.id DESC";
+    }
+  }
+  for (const auto& c : query.Conditions()) {
+    std::string column;
+    if (indexed(c.key)) {
+      column = join(c.key) + ".val";
+    } else {
+      column = "json_extract(o.data, ?)";
+      whereBinds.emplace_back(std::in_place_type<std::string>, "$." + c.key);
+    }
+    // SQLite orders every number below every text; keep comparisons within one kind.
+    std::string kind = IsNumber(c.value)                       ? "('integer','real')"
+                       : std::holds_alternative<bool>(c.value) ? "('integer')"
+                                                               : "('text')";
+    where += " AND " + column + (c.op == CloudQuery::Op::EqualTo ? " = ?" : " > ?");
+    whereBinds.push_back(c.value);
+    if (column.starts_with("json_extract")) {
+      where += " AND json_type(o.data, ?) IN " +
+               std::string(IsNumber(c.value)                       ? "('integer','real')"
+                           : std::holds_alternative<bool>(c.value) ? "('true','false')"
+                                                                   : "('text')");
+      whereBinds.emplace_back(std::in_place_type<std::string>, "$." + c.key);
+    } else {
+      where += " AND typeof(" + column + ") IN " + kind;
+    }
+  }
+  if (from.empty()) from = " FROM cloud_object o";
+  if (!userId.empty()) {
+    where += " AND (o.public_read = 1 OR instr(o.readers, ?) > 0)";
+    whereBinds.emplace_back(std::in_place_type<std::string>, "," + userId + ",");
+  } else {
+    where += " AND o.public_read = 1";
+  }
+  sql = "SELECT o.id, o.data, o.acl, o.created, o.updated" + from + where + order + " LIMIT ?";
+  binds = std::move(fromBinds);
+  for (auto& b : whereBinds)
+    binds.push_back(std::move(b));
+  if (const auto& key = query.OrderDescending(); key && !indexed(*key)) {
+    binds.emplace_back(std::in_place_type<std::string>, "$." + *key);
+  }
+  binds.emplace_back(std::in_place_type<std::int64_t>,
+                     query.GetLimit().value_or(CloudQuery::kDefaultLimit));
+  return CloudError::Ok();
+}
+
+namespace {
+
+Json RowJson(const std::string& id, const std::string& data, const std::string& acl,
+             std::int64_t created, std::int64_t updated) {
+  Json row = Json::parse(data, nullptr, false);
+  if (!row.is_object()) row = Json::object();
+  row["objectId"] = id;
+  row["createdAt"] = IsoTime(created);
+  row["updatedAt"] = IsoTime(updated);
+  if (!acl.empty()) {
+    auto parsed = Json::parse(acl, nullptr, false);
+    if (parsed.is_object()) row["ACL"] = parsed;
+  }
+  return row;
+}
+
+}  // namespace
+
+CloudError SqliteStore::Find(const Caller& caller, const CloudQuery& query,
+                             std::vector<Json>& rows) {
+  rows.clear();
+  Transaction tx(db_, false);
+  std::string userId;
+  if (auto e = Resolve(caller, userId)) return e;
+  std::string sql;
+  std::vector<CloudValue> binds;
+  const ClassSchema* schema = nullptr;
+  if (auto e = BuildFind(query, userId, sql, binds, schema)) return e;
+  if (!caller.master && !PermissionAllows(schema->permissions, "find", userId)) {
+    return Fail(Code::AccessDenied,
+                "Permission denied for action find on class " + query.ClassName() + ".");
+  }
+  if (caller.master) {
+    // Operators see every object, whatever its access control.
+    auto pos = sql.find(" AND o.public_read = 1");
+    if (pos != std::string::npos) sql.erase(pos, std::string(" AND o.public_read = 1").size());
+  }
+  auto& st = Prepare(sql);
+  if (!st.ok()) return Fail(Code::Server, st.error());
+  for (const auto& b : binds)
+    st.Bind(b);
+  int rc;
+  while ((rc = st.Step()) == SQLITE_ROW) {
+    rows.push_back(RowJson(st.Text(0), st.Text(1), st.Text(2), st.Int(3), st.Int(4)));
+  }
+  if (rc != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  return CloudError::Ok();
+}
+
+std::string SqliteStore::ExplainQuery(const CloudQuery& query) {
+  std::string sql;
+  std::vector<CloudValue> binds;
+  const ClassSchema* schema = nullptr;
+  if (BuildFind(query, "", sql, binds, schema)) return "error";
+  auto& st = Prepare("EXPLAIN QUERY PLAN " + sql);
+  if (!st.ok()) return st.error();
+  for (const auto& b : binds)
+    st.Bind(b);
+  std::string plan;
+  while (st.Step() == SQLITE_ROW)
+    plan += st.Text(3) + "\n";
+  return plan;
+}
+
+CloudError SqliteStore::Get(const Caller& caller, const std::string& className,
+                            const std::string& objectId, Json& row) {
+  if (auto e = CheckClassName(className)) return e;
+  Transaction tx(db_, false);
+  std::string userId;
+  if (auto e = Resolve(caller, userId)) return e;
+  const ClassSchema* schema = Schema(className);
+  if (!schema) return Fail(Code::NotFound, "no class \"" + className + "\"");
+  if (!caller.master && !PermissionAllows(schema->permissions, "get", userId)) {
+    return Fail(Code::AccessDenied, "Permission denied for action get on class " + className + ".");
+  }
+  auto& st = Prepare(
+      "SELECT data, acl, created, updated, public_read, readers FROM cloud_object "
+      "WHERE id = ? AND class = ?");
+  st.Bind(objectId).Bind(className);
+  if (st.Step() != SQLITE_ROW) return Fail(Code::NotFound, "Object not found.");
+  bool readable = caller.master || st.Int(4) == 1 ||
+                  (!userId.empty() && st.Text(5).find("," + userId + ",") != std::string::npos);
+  // An unreadable object answers as a missing one, so its existence does not leak.
+  if (!readable) return Fail(Code::NotFound, "Object not found.");
+  row = RowJson(objectId, st.Text(0), st.Text(1), st.Int(2), st.Int(3));
+  return CloudError::Ok();
+}
+
+void SqliteStore::WriteIndex(const ClassSchema& schema, const std::string& objectId,
+                             const Json& data) {
+  for (const auto& key : schema.indexedKeys) {
+    auto it = data.find(key);
+    if (it == data.end() || it->is_null()) {
+      auto& del = Prepare("DELETE FROM cloud_index WHERE object_id = ? AND key = ?");
+      del.Bind(objectId).Bind(key);
+      del.Step();
+      continue;
+    }
+    auto& st = Prepare(
+        "INSERT INTO cloud_index(object_id, key, class, val) VALUES(?, ?, ?, ?) "
+        "ON CONFLICT(object_id, key) DO UPDATE SET val = excluded.val");
+    st.Bind(objectId).Bind(key).Bind(schema.name).BindJson(*it);
+    st.Step();
+  }
+}
+
+CloudError SqliteStore::SaveOne(const std::string& userId, bool master, SaveEntry& entry,
+                                const std::vector<SaveResult>& done, SaveResult& result) {
+  const ClassSchema* schema = Schema(entry.className);
+  if (!schema) {
+    return Fail(Code::NotFound,
+                "no class \"" + entry.className + "\"; clients may not create classes");
+  }
+  ResolvePending(entry.set, done);
+  bool isNew = entry.objectId.empty();
+  std::string op = isNew ? "create" : "update";
+  if (!master && !PermissionAllows(schema->permissions, op, userId)) {
+    return Fail(Code::AccessDenied,
+                "Permission denied for action " + op + " on class " + entry.className + ".");
+  }
+  Json data = Json::object();
+  std::optional<CloudAcl> acl;
+  std::int64_t created = NowMs();
+  if (!isNew) {
+    auto& st = Prepare("SELECT data, acl, created FROM cloud_object WHERE id = ? AND class = ?");
+    st.Bind(entry.objectId).Bind(entry.className);
+    if (st.Step() != SQLITE_ROW) return Fail(Code::NotFound, "Object not found.");
+    data = Json::parse(st.Text(0), nullptr, false);
+    if (!data.is_object()) return Fail(Code::Server, "stored object is damaged");
+    std::string aclText = st.Text(1);
+    if (!aclText.empty()) acl = DecodeAcl(Json::parse(aclText, nullptr, false));
+    created = st.Int(2);
+    if (!master && acl && !acl->CanWrite(userId)) {
+      return Fail(Code::AccessDenied, "Object not found.");
+    }
+  }
+  for (const auto& [key, value] : entry.set.items()) {
+    const auto* field = schema->FindField(key);
+    if (!field && !master && !PermissionAllows(schema->permissions, "addField", userId)) {
+      return Fail(Code::AccessDenied,
+                  "Permission denied for action addField on class " + entry.className + ".");
+    }
+    if (field && !FitsField(*field, value)) {
+      return Fail(Code::InvalidInput,
+                  "key \"" + key + "\" of class " + entry.className + " must be " + field->type);
+    }
+    data[key] = value;
+  }
+  for (const auto& [key, amount] : entry.increments) {
+    const auto* field = schema->FindField(key);
+    if (!field && !master && !PermissionAllows(schema->permissions, "addField", userId)) {
+      return Fail(Code::AccessDenied,
+                  "Permission denied for action addField on class " + entry.className + ".");
+    }
+    auto it = data.find(key);
+    std::int64_t base = 0;
+    if (it != data.end() && !it->is_null()) {
+      if (!it->is_number_integer()) {
+        return Fail(Code::InvalidInput, "cannot increment non-integer key \"" + key + "\"");
+      }
+      base = it->get<std::int64_t>();
+    }
+    data[key] = base + amount;
+    result.incremented[key] = base + amount;
+  }
+  if (entry.acl) acl = entry.acl;
+  std::int64_t now = NowMs();
+  std::string aclText = acl ? EncodeAcl(*acl).dump() : std::string();
+  bool publicRead = !acl || acl->publicRead;
+  std::string text = data.dump();
+  if (isNew) {
+    entry.objectId = RandomObjectId();
+    auto& st = Prepare(
+        "INSERT INTO cloud_object(id, class, data, acl, public_read, readers, created, updated) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+    st.Bind(entry.objectId).Bind(entry.className).Bind(text);
+    if (aclText.empty()) {
+      st.Bind(CloudValue{});
+    } else {
+      st.Bind(aclText);
+    }
+    st.Bind(std::int64_t{publicRead}).Bind(ReaderList(acl)).Bind(now).Bind(now);
+    if (st.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  } else {
+    auto& st = Prepare(
+        "UPDATE cloud_object SET data = ?, acl = ?, public_read = ?, readers = ?, updated = ? "
+        "WHERE id = ?");
+    st.Bind(text);
+    if (aclText.empty()) {
+      st.Bind(CloudValue{});
+    } else {
+      st.Bind(aclText);
+    }
+    st.Bind(std::int64_t{publicRead}).Bind(ReaderList(acl)).Bind(now).Bind(entry.objectId);
+    if (st.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  }
+  WriteIndex(*schema, entry.objectId, data);
+  result.objectId = entry.objectId;
+  result.createdMs = created;
+  result.updatedMs = now;
+  return CloudError::Ok();
+}
+
+CloudError SqliteStore::Save(const Caller& caller, std::vector<SaveEntry> entries,
+                             std::vector<SaveResult>& results) {
+  results.clear();
+  Transaction tx(db_, true);
+  if (!tx.ok()) return Fail(Code::Server, tx.error());
+  std::string userId;
+  if (auto e = Resolve(caller, userId)) return e;
+  for (auto& entry : entries) {
+    SaveResult result;
+    if (auto e = SaveOne(userId, caller.master, entry, results, result)) {
+      results.clear();
+      return e;
+    }
+    results.push_back(std::move(result));
+  }
+  if (!tx.Commit()) {
+    results.clear();
+    return Fail(Code::Server, tx.error());
+  }
+  return CloudError::Ok();
+}
+
+CloudError SqliteStore::Delete(const Caller& caller, const std::string& className,
+                               const std::string& objectId) {
+  Transaction tx(db_, true);
+  if (!tx.ok()) return Fail(Code::Server, tx.error());
+  std::string userId;
+  if (auto e = Resolve(caller, userId)) return e;
+  const ClassSchema* schema = Schema(className);
+  if (!schema) return Fail(Code::NotFound, "no class \"" + className + "\"");
+  if (!caller.master && !PermissionAllows(schema->permissions, "delete", userId)) {
+    return Fail(Code::AccessDenied,
+                "Permission denied for action delete on class " + className + ".");
+  }
+  auto& st = Prepare("DELETE FROM cloud_object WHERE id = ? AND class = ?");
+  st.Bind(objectId).Bind(className);
+  if (st.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  if (sqlite3_changes(db_) == 0) return Fail(Code::NotFound, "Object not found.");
+  if (!tx.Commit()) return Fail(Code::Server, tx.error());
+  return CloudError::Ok();
+}
+
+CloudError SqliteStore::DefineClass(const ClassSchema& schema) {
+  if (auto e = CheckClassName(schema.name)) return e;
+  Transaction tx(db_, true);
+  if (!tx.ok()) return Fail(Code::Server, tx.error());
+  auto& st = Prepare(
+      "INSERT INTO cloud_class(name, schema) VALUES(?, ?) "
+      "ON CONFLICT(name) DO UPDATE SET schema = excluded.schema");
+  st.Bind(schema.name).Bind(schema.ToJson().dump());
+  if (st.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  auto& bump = Prepare("UPDATE cloud_meta SET value = value + 1 WHERE key = 'schema'");
+  if (bump.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  // Index what is already stored under the keys indexed now.
+  auto& clear = Prepare("DELETE FROM cloud_index WHERE class = ?");
+  clear.Bind(schema.name);
+  clear.Step();
+  for (const auto& key : schema.indexedKeys) {
+    auto& fill = Prepare(
+        "INSERT INTO cloud_index(object_id, key, class, val) "
+        "SELECT id, ?, class, json_extract(data, ?) FROM cloud_object "
+        "WHERE class = ? AND json_type(data, ?) NOT IN ('null', 'object', 'array')");
+    fill.Bind(key).Bind("$." + key).Bind(schema.name).Bind("$." + key);
+    if (fill.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  }
+  if (!tx.Commit()) return Fail(Code::Server, tx.error());
+  return CloudError::Ok();
+}
+
+bool SqliteStore::SeedOnce(const std::string& version, std::string& error) {
+  Transaction tx(db_, true);
+  if (!tx.ok()) {
+    error = tx.error();
+    return false;
+  }
+  auto& seeded = Prepare("SELECT 1 FROM cloud_meta WHERE key = 'seeded'");
+  if (seeded.Step() == SQLITE_ROW) return false;
+  // Nested calls below join this transaction: SQLite has one per connection.
+  auto define = [&](const ClassSchema& schema) {
+    auto& st = Prepare(
+        "INSERT INTO cloud_class(name, schema) VALUES(?, ?) "
+        "ON CONFLICT(name) DO UPDATE SET schema = excluded.schema");
+    st.Bind(schema.name).Bind(schema.ToJson().dump());
+    return st.Step() == SQLITE_DONE;
+  };
+  for (const auto& schema : GameClasses()) {
+    if (!define(schema)) {
+      error = sqlite3_errmsg(db_);
+      return false;
+    }
+  }
+  auto& bump = Prepare("UPDATE cloud_meta SET value = value + 1 WHERE key = 'schema'");
+  bump.Step();
+  CloudAcl readOnly;
+  readOnly.publicRead = true;
+  SaveEntry versionRecord{
+      "version", "",   {{"android", version}, {"ios", version}, {"exp", 100}}, {}, readOnly,
+      {},        false};
+  // Every signed-in player reads the boss and takes hit points off it (class permissions
+  // keep anonymous callers out).
+  CloudAcl shared;
+  shared.publicRead = true;
+  shared.publicWrite = true;
+  SaveEntry boss{"eventboss", "",   {{"hp", 100000}, {"vit", 10}, {"enemyid", 3}}, {}, shared,
+                 {},          false};
+  std::vector<SaveResult> done;
+  for (auto* entry : {&versionRecord, &boss}) {
+    SaveResult result;
+    if (auto e = SaveOne("", true, *entry, done, result)) {
+      error = e.message;
+      return false;
+    }
+    done.push_back(result);
+  }
+  auto& mark = Prepare("INSERT INTO cloud_meta(key, value) VALUES('seeded', 1)");
+  if (mark.Step() != SQLITE_DONE || !tx.Commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pa::cloud
