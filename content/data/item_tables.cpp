@@ -58,6 +58,10 @@ std::string Field(std::string_view name) {
   return "field \"" + std::string(name) + "\": ";
 }
 
+bool FitsInt32(std::int64_t v) {
+  return v >= INT32_MIN && v <= INT32_MAX;
+}
+
 // Reads the fields of one row object, refusing unknown fields, wrong types and missing ones.
 class RowReader {
  public:
@@ -76,11 +80,11 @@ class RowReader {
     auto it = row_.find(name);
     if (it == row_.end()) return Missing(name, fallback, 0);
     if (!it->is_number_integer()) return Fail(name, "must be a whole number"), 0;
-    auto v = it->get<std::int64_t>();
-    if (it->is_number_unsigned() || v < INT32_MIN || v > INT32_MAX) {
-      return Fail(name, "does not fit in 32 bits"), 0;
-    }
-    return static_cast<int>(v);
+    // Positive numbers parse as unsigned; anything that cannot be an int is refused.
+    const bool fits = it->is_number_unsigned() ? it->get<std::uint64_t>() <= INT32_MAX
+                                               : FitsInt32(it->get<std::int64_t>());
+    if (!fits) return Fail(name, "does not fit in 32 bits"), 0;
+    return static_cast<int>(it->get<std::int64_t>());
   }
   float Float(const char* name, std::optional<float> fallback = {}) {
     auto it = row_.find(name);
@@ -122,6 +126,17 @@ class RowReader {
   bool failed_ = false;
 };
 
+// The row's id for its messages, when it has a usable one.
+std::optional<int> PeekId(const json& row, const char* name) {
+  auto it = row.find(name);
+  if (it == row.end() || !it->is_number_integer()) return std::nullopt;
+  if (it->is_number_unsigned() ? it->get<std::uint64_t>() > INT32_MAX
+                               : !FitsInt32(it->get<std::int64_t>())) {
+    return std::nullopt;
+  }
+  return it->get<int>();
+}
+
 std::optional<json> ParseDocument(std::string_view text, Report& report) {
   json doc;
   try {
@@ -151,10 +166,6 @@ const json* List(const json& doc, const char* name, Report& report) {
   return &*it;
 }
 
-bool FitsInt32(std::int64_t v) {
-  return v >= INT32_MIN && v <= INT32_MAX;
-}
-
 void ReadItems(const json& list, Report& report, ItemTables& out) {
   for (size_t i = 0; i < list.size(); ++i) {
     const json& value = list[i];
@@ -162,11 +173,7 @@ void ReadItems(const json& list, Report& report, ItemTables& out) {
       report.Error(Row("items", i), "must be an object");
       continue;
     }
-    std::optional<int> id;
-    if (auto it = value.find("itemID");
-        it != value.end() && it->is_number_integer() && FitsInt32(it->get<std::int64_t>())) {
-      id = it->get<int>();
-    }
+    std::optional<int> id = PeekId(value, "itemID");
     RowReader r(value, report, Row("items", i, id),
                 {"itemID", "itemName", "kind", "str", "vit", "iconPath", "motionID", "maxExp",
                  "weaponPath", "weaponPathLeft", "speed", "equipNo", "evol"});
@@ -203,6 +210,9 @@ void ReadItems(const json& list, Report& report, ItemTables& out) {
     if (row.motionID < kLowestMotion && !r.failed()) {
       r.Fail("motionID", std::to_string(row.motionID) + " is below 1000; lower attack states " +
                              "never end by themselves");
+    } else if (!IsAttackMotion(row.motionID) && !r.failed()) {
+      r.Fail("motionID", std::to_string(row.motionID) +
+                             " has no attack motion (1000 + hit-area type 0, 2 to 8 or 100)");
     }
     for (auto [name, v] : {std::pair{"str", row.str},
                            {"vit", row.vit},
@@ -285,7 +295,8 @@ void CheckEventDrops(const ItemTables& t, Report& report) {
   }
 }
 
-void ReadPandora(const json& doc, const char* name, Report& report, const ItemTables& t,
+// `catalogue` is null when items.json was refused whole; ids are then not checked.
+void ReadPandora(const json& doc, const char* name, Report& report, const ItemTables* catalogue,
                  std::vector<PandoraData>& out) {
   const json* list = List(doc, name, report);
   if (!list) return;
@@ -295,18 +306,16 @@ void ReadPandora(const json& doc, const char* name, Report& report, const ItemTa
       report.Error(Row(name, i), "must be an object");
       continue;
     }
-    std::optional<int> id;
-    if (auto it = (*list)[i].find("ItemID");
-        it != (*list)[i].end() && it->is_number_integer() && FitsInt32(it->get<std::int64_t>())) {
-      id = it->get<int>();
-    }
+    std::optional<int> id = PeekId((*list)[i], "ItemID");
     RowReader r((*list)[i], report, Row(name, i, id, "ItemID"), {"ItemID", "drop"});
     PandoraData row{r.Int("ItemID"), r.Int("drop")};
     if (r.failed()) continue;
     if (row.drop < 0) r.Fail("drop", "negative weight " + std::to_string(row.drop));
-    bool found = std::any_of(t.items.begin(), t.items.end(),
-                             [&](const ItemMasterData& m) { return m.itemID == row.ItemID; });
-    if (!found) r.Fail("ItemID", "no catalogue row " + std::to_string(row.ItemID));
+    if (catalogue &&
+        std::none_of(catalogue->items.begin(), catalogue->items.end(),
+                     [&](const ItemMasterData& m) { return m.itemID == row.ItemID; })) {
+      r.Fail("ItemID", "no catalogue row " + std::to_string(row.ItemID));
+    }
     sum += std::max(row.drop, 0);
     out.push_back(row);
   }
@@ -343,7 +352,9 @@ ItemTablesReport ParseItemTables(std::string_view itemsJson, std::string_view pa
                                  std::string_view itemsName, std::string_view pandoraName) {
   ItemTablesReport out;
   Report items(std::string(itemsName), out);
+  bool catalogueRead = false;
   if (auto doc = ParseDocument(itemsJson, items)) {
+    catalogueRead = true;
     if (const json* list = List(*doc, "items", items)) ReadItems(*list, items, out.tables);
     if (auto it = doc->find("eventDrops"); it != doc->end()) {
       if (it->is_array()) {
@@ -362,8 +373,9 @@ ItemTablesReport ParseItemTables(std::string_view itemsJson, std::string_view pa
   }
   Report pandora(std::string(pandoraName), out);
   if (auto doc = ParseDocument(pandoraJson, pandora)) {
-    ReadPandora(*doc, "pandoraMaster", pandora, out.tables, out.tables.pandoraMaster);
-    ReadPandora(*doc, "zonbiPandora", pandora, out.tables, out.tables.zonbiPandora);
+    const ItemTables* catalogue = catalogueRead ? &out.tables : nullptr;
+    ReadPandora(*doc, "pandoraMaster", pandora, catalogue, out.tables.pandoraMaster);
+    ReadPandora(*doc, "zonbiPandora", pandora, catalogue, out.tables.zonbiPandora);
     for (const auto& [key, value] : doc->items()) {
       if (key != "format" && key != "pandoraMaster" && key != "zonbiPandora") {
         pandora.Error("", Field(key) + "unknown field");

@@ -20,6 +20,16 @@ class GameObject;
 
 namespace pa::content {
 
+// A weapon's motionID names its attack: 1000 + the hit-area type that the attack motion
+// creates (0, 2 to 8, or 100), so 1000 is the plain slash and 1100 the delayed burst.
+constexpr int HitAreaTypeOfMotion(int motionID) {
+  return motionID - 1000;
+}
+constexpr bool IsAttackMotion(int motionID) {
+  const int type = HitAreaTypeOfMotion(motionID);
+  return type == 0 || (type >= 2 && type <= 8) || type == 100;
+}
+
 // What an event boss may drop: boss template "Enemy/Enemy_" + enemyID as four digits.
 struct EventDrop {
   int enemyID = 0;
