@@ -1,0 +1,9 @@
+#include "game/ui/tween_canvas_group.h"
+
+void TweenCanvasGroup::UpdateAnime(float time) {
+  pa::GameObject* obj = target.get();
+  if (!obj) return;
+  auto* group = obj->GetComponent<pa::CanvasGroup>();
+  if (!group) return;
+  group->SetAlpha(pa::Mathf::LerpUnclamped(from, to, ClampedRate(time)));
+}

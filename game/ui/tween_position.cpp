@@ -1,0 +1,11 @@
+#include "game/ui/tween_position.h"
+
+void TweenPosition::UpdateAnime(float time) {
+  pa::GameObject* obj = target.get();
+  if (!obj) return;
+  // Only UI elements have an anchored position; a plain object is left alone.
+  auto* rect = dynamic_cast<pa::RectTransform*>(obj->transform());
+  if (!rect) return;
+  pa::Vector3 p = pa::Vector3::Lerp(from, to, ClampedRate(time));
+  rect->SetAnchoredPosition({p.x, p.y});
+}
