@@ -333,6 +333,7 @@ bool EnetRoomClient::ConnectUsingSettings(std::string gameVersion) {
   address.port = d.settings.port;
   d.host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
   if (!d.host) return fail("no local socket");
+  d.host->maximumPacketSize = 1024 * 1024;
   d.peer = enet_host_connect(d.host, &address, kChannelCount, kProtocolVersion);
   if (!d.peer) return fail("no peer");
   enet_peer_timeout(d.peer, 0, d.settings.timeoutMs, d.settings.timeoutMs);

@@ -691,8 +691,9 @@ bool RoomServer::Start(std::string* error) {
       if (error) *error = "cannot bind " + s.bindHost + ":" + std::to_string(address.port);
       return false;
     }
-    // Larger messages are refused by ENet before they are reassembled.
-    host->maximumPacketSize = s.maxPayload;
+    // ENet stops reassembling far beyond the payload limit (and the sender stalls, which only
+    // a broken client does); up to this size an oversized message is just dropped and counted.
+    host->maximumPacketSize = std::max<std::size_t>(64 * 1024, s.maxPayload);
     impl_->hosts.push_back(host);
   }
   const auto now = Clock::now();

@@ -1,0 +1,447 @@
+// The room service end to end: a real arena-room process on loopback and several clients.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "server_process.h"
+#include "services/room/protocol.h"
+#include "test_peer.h"
+
+namespace pa::room::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RoomNet : public ::testing::Test {
+ protected:
+  void SetUp() override { StartServer({"--timeout-ms", "1000", "--rate", "1000"}); }
+
+  void StartServer(std::vector<std::string> args) {
+    server_ = std::make_unique<ServerProcess>(std::move(args));
+    ASSERT_TRUE(server_->Running()) << "arena-room did not start";
+  }
+
+  std::unique_ptr<TestPeer> Peer(const std::string& name) {
+    return std::make_unique<TestPeer>(server_->Port(), name);
+  }
+
+  static void Connect(TestPeer& p, const std::string& version = "0.0.1") {
+    ASSERT_TRUE(p.client.ConnectUsingSettings(version));
+    ASSERT_TRUE(PumpUntil({&p}, [&] { return p.client.InLobby(); })) << "no lobby";
+  }
+
+  static void Join(TestPeer& p, const std::string& room, std::uint8_t max = 4,
+                   const std::string& version = "0.0.1", bool publish = true) {
+    if (!p.client.InLobby()) Connect(p, version);
+    ASSERT_TRUE(p.client.JoinOrCreateRoom(room, RoomOptions{max, publish}));
+    ASSERT_TRUE(PumpUntil({&p}, [&] { return p.client.InRoom(); })) << "not joined";
+  }
+
+  std::unique_ptr<ServerProcess> server_;
+};
+
+TEST_F(RoomNet, JoinOrCreateNumbersActorsInJoinOrderAndPublishesPlayers) {
+  auto a = Peer("Alice"), b = Peer("Bob");
+  Connect(*a);
+  EXPECT_EQ(a->log, (std::vector<std::string>{"connected", "lobby"}));
+  Join(*a, "Battle");
+  Join(*b, "Battle");
+  ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return a->Saw("entered 2"); }));
+
+  EXPECT_EQ(a->client.LocalPlayer()->ActorNumber, 1);
+  EXPECT_EQ(b->client.LocalPlayer()->ActorNumber, 2);
+  EXPECT_TRUE(a->client.IsMasterClient());
+  EXPECT_FALSE(b->client.IsMasterClient());
+  EXPECT_EQ(b->client.MasterClient()->ActorNumber, 1);
+  EXPECT_EQ(a->client.RoomMaxPlayers(), 4);
+  const auto seenByB = b->client.PlayerList();
+  ASSERT_EQ(seenByB.size(), 2u);
+  EXPECT_EQ(seenByB[0].NickName, "Alice");
+  EXPECT_EQ(seenByB[1].NickName, "Bob");
+  EXPECT_TRUE(seenByB[1].IsLocal);
+  EXPECT_EQ(seenByB[0].UserId, a->client.UserId());
+  EXPECT_FALSE(a->client.UserId().empty());
+  EXPECT_NE(a->client.UserId(), b->client.UserId());
+}
+
+TEST_F(RoomNet, UserIdsStayHiddenUnlessTheRoomPublishesThem) {
+  auto a = Peer("a"), b = Peer("b");
+  Join(*a, "Quiet", 4, "0.0.1", false);
+  Join(*b, "Quiet", 4, "0.0.1", false);
+  EXPECT_EQ(b->client.FindPlayer(1)->UserId, "");
+  EXPECT_EQ(b->client.FindPlayer(1)->NickName, "a");
+}
+
+TEST_F(RoomNet, AFullRoomAnswersWithAJoinFailureAndTheOverflowNameWorks) {
+  auto a = Peer("a"), b = Peer("b"), c = Peer("c");
+  Join(*a, "Zonbi", 2);
+  Join(*b, "Zonbi", 2);
+  Connect(*c);
+  ASSERT_TRUE(c->client.JoinOrCreateRoom("Zonbi", RoomOptions{2, true}));
+  ASSERT_TRUE(PumpUntil({c.get()}, [&] { return c->Saw("join failed 1"); }));
+  EXPECT_FALSE(c->client.InRoom());
+  EXPECT_TRUE(c->client.InLobby());
+  Join(*c, "Zonbi1", 4);
+  EXPECT_EQ(c->client.RoomName(), "Zonbi1");
+  EXPECT_EQ(c->client.LocalPlayer()->ActorNumber, 1);
+}
+
+TEST_F(RoomNet, DifferentGameVersionsNeverMeet) {
+  auto a = Peer("a"), b = Peer("b");
+  Join(*a, "Battle", 4, "0.0.1");
+  Join(*b, "Battle", 4, "0.0.2");
+  PumpFor({a.get(), b.get()}, 100ms);
+  EXPECT_EQ(a->client.PlayerCount(), 1);
+  EXPECT_EQ(b->client.PlayerCount(), 1);
+  EXPECT_TRUE(b->client.IsMasterClient());
+}
+
+TEST_F(RoomNet, MasterPassesToTheLowestActorAndActorNumbersAreNeverReused) {
+  auto a = Peer("a"), b = Peer("b"), c = Peer("c");
+  Join(*a, "Event");
+  Join(*b, "Event");
+  Join(*c, "Event");
+  ASSERT_TRUE(a->client.LeaveRoom());
+  ASSERT_TRUE(PumpUntil({a.get(), b.get(), c.get()},
+                        [&] { return b->Saw("master 2") && c->Saw("master 2"); }));
+  EXPECT_TRUE(b->client.IsMasterClient());
+  EXPECT_TRUE(c->Saw("gone 1"));
+  // Back in the lobby, the leaver rejoins under a fresh number.
+  ASSERT_TRUE(PumpUntil({a.get()}, [&] { return a->client.InLobby(); }));
+  EXPECT_TRUE(a->Saw("left room"));
+  Join(*a, "Event");
+  EXPECT_EQ(a->client.LocalPlayer()->ActorNumber, 4);
+  EXPECT_EQ(a->client.MasterClient()->ActorNumber, 2);
+
+  b->client.Disconnect();
+  ASSERT_TRUE(PumpUntil({a.get(), b.get(), c.get()},
+                        [&] { return a->Saw("master 3") && c->Saw("master 3"); }));
+  EXPECT_TRUE(b->Saw("disconnected 1"));
+  EXPECT_TRUE(c->client.IsMasterClient());
+}
+
+TEST_F(RoomNet, LateJoinerGetsLiveObjectsWithTheirLatestStateButNotThoseOfALeaver) {
+  auto a = Peer("a"), b = Peer("b"), c = Peer("c");
+  a->client.SetSendRate(100);
+  Join(*a, "Battle");
+  Join(*b, "Battle");
+  const int player = a->client.Instantiate("Player/Moulds/Player", {1, 2, 0}, {}, 0, false);
+  const int rules = a->client.Instantiate("Game/GameRule", {}, {}, 0, true);
+  const int leaverObject = b->client.Instantiate("Player/Moulds/Player", {}, {}, 0, false);
+  ASSERT_NE(player, 0);
+  ASSERT_NE(rules, 0);
+  SyncState state;
+  state.Position = {5, 6, 0};
+  state.Scale = {-1, 1, 1};
+  state.Parameters = {{"state", 1}};
+  a->client.Sync(player, state);
+  ASSERT_TRUE(
+      PumpUntil({a.get(), b.get()}, [&] { return b->syncs > 0 && a->objects.size() == 1; }));
+  b->client.LeaveRoom();
+  ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return a->Saw("gone 2"); }));
+
+  Join(*c, "Battle");
+  ASSERT_TRUE(PumpUntil({c.get()}, [&] { return c->objects.size() == 2; }));
+  PumpFor({a.get(), c.get()}, 50ms);
+  ASSERT_EQ(c->objects.size(), 2u);
+  EXPECT_EQ(c->objects[0].ViewId, player);
+  EXPECT_EQ(c->objects[0].Owner, 1);
+  EXPECT_EQ(c->objects[0].Path, "Player/Moulds/Player");
+  ASSERT_TRUE(c->objects[0].State.has_value());
+  EXPECT_EQ(*c->objects[0].State, state);
+  EXPECT_EQ(c->objects[1].ViewId, rules);
+  EXPECT_EQ(c->objects[1].Owner, 0);
+  EXPECT_FALSE(c->client.FindObject(leaverObject));
+}
+
+TEST_F(RoomNet, OwnersObjectsGoWithThemAndRoomObjectsStay) {
+  auto a = Peer("a"), b = Peer("b"), c = Peer("c");
+  Join(*a, "Zonbi");
+  Join(*b, "Zonbi");
+  Join(*c, "Zonbi");
+  const int rules = a->client.Instantiate("Game/GameRule", {}, {}, 0, true);
+  const int mine = a->client.Instantiate("Player/Moulds/Player", {}, {}, 0, false);
+  ASSERT_TRUE(PumpUntil({a.get(), b.get(), c.get()},
+                        [&] { return b->objects.size() == 2 && c->objects.size() == 2; }));
+  a->client.Disconnect();
+  ASSERT_TRUE(
+      PumpUntil({a.get(), b.get(), c.get()}, [&] { return b->Saw("gone 1") && c->Saw("gone 1"); }));
+  for (auto* p : {b.get(), c.get()}) {
+    EXPECT_TRUE(p->Saw("destroy " + std::to_string(mine)));
+    EXPECT_FALSE(p->Saw("destroy " + std::to_string(rules)));
+    EXPECT_TRUE(p->client.FindObject(rules));
+  }
+  // The new master speaks for the room object.
+  EXPECT_TRUE(b->client.IsMasterClient());
+  b->client.Rpc(rules, "GameStateRPC", RpcTarget::Others, {std::int32_t{3}});
+  ASSERT_TRUE(PumpUntil({b.get(), c.get()}, [&] { return c->rpcs.size() == 1; }));
+  EXPECT_EQ(c->rpcs[0].sender, 2);
+}
+
+struct TargetCase {
+  const char* name;
+  RpcTarget target;
+  int actor;                   // 0: by target
+  std::vector<int> receivers;  // actor numbers, the sender is actor 2
+};
+
+TEST_F(RoomNet, RemoteCallsReachExactlyTheirTargetsStampedWithTheSender) {
+  auto a = Peer("a"), b = Peer("b"), c = Peer("c");
+  Join(*a, "Battle");
+  Join(*b, "Battle");
+  Join(*c, "Battle");
+  TestPeer* byActor[] = {nullptr, a.get(), b.get(), c.get()};
+  const int rules = a->client.Instantiate("Game/GameRule", {}, {}, 0, true);
+  ASSERT_TRUE(PumpUntil({a.get(), b.get(), c.get()},
+                        [&] { return b->objects.size() == 1 && c->objects.size() == 1; }));
+  const TargetCase cases[] = {
+      {"all", RpcTarget::All, 0, {1, 2, 3}},
+      {"others", RpcTarget::Others, 0, {1, 3}},
+      {"master", RpcTarget::MasterClient, 0, {1}},
+      {"one actor", RpcTarget::Others, 3, {3}},
+      {"the sender itself", RpcTarget::Others, 2, {2}},
+  };
+  const RoomValues args = {true,  std::uint8_t{7},     std::int16_t{-3}, std::int32_t{40000},
+                           0.25f, std::string("名前"), NetVector2{1, 2}, NetVector3{1, 2, 3}};
+  for (const auto& tc : cases) {
+    for (auto* p : {a.get(), b.get(), c.get()})
+      p->rpcs.clear();
+    if (tc.actor)
+      b->client.RpcTo(rules, tc.name, tc.actor, args);
+    else
+      b->client.Rpc(rules, tc.name, tc.target, args);
+    if (tc.target == RpcTarget::All) {
+      ASSERT_EQ(b->rpcs.size(), 1u) << "a call to all runs on the sender before it returns";
+    }
+    ASSERT_TRUE(PumpUntil({a.get(), b.get(), c.get()}, [&] {
+      return std::all_of(tc.receivers.begin(), tc.receivers.end(),
+                         [&](int r) { return !byActor[r]->rpcs.empty(); });
+    })) << tc.name;
+    PumpFor({a.get(), b.get(), c.get()}, 50ms);
+    for (int actor = 1; actor <= 3; ++actor) {
+      const bool wanted =
+          std::find(tc.receivers.begin(), tc.receivers.end(), actor) != tc.receivers.end();
+      const auto& got = byActor[actor]->rpcs;
+      ASSERT_EQ(got.size(), wanted ? 1u : 0u) << tc.name << " at actor " << actor;
+      if (!wanted) continue;
+      EXPECT_EQ(got[0].method, tc.name);
+      EXPECT_EQ(got[0].sender, 2);
+      EXPECT_EQ(got[0].viewId, rules);
+      EXPECT_EQ(got[0].args, args);
+    }
+  }
+}
+
+TEST_F(RoomNet, CallsAndEventsArriveInTheOrderTheyWereSent) {
+  auto a = Peer("a"), b = Peer("b");
+  Join(*a, "Battle");
+  Join(*b, "Battle");
+  std::vector<std::int32_t> seen;
+  b->client.AddEventHandler([&](const RoomEvent& e) {
+    EXPECT_EQ(e.Sender, 1);
+    seen.push_back(-std::get<std::int32_t>(e.Content.at(0)));
+  });
+  const int view = a->client.Instantiate("Player/Moulds/Player", {}, {}, 0, false);
+  constexpr int kCount = 200;
+  for (int i = 1; i <= kCount; ++i) {
+    if (i % 10 == 0)
+      a->client.RaiseEvent(5, {std::int32_t{i}});
+    else
+      a->client.Rpc(view, "HPChangeRPC", RpcTarget::Others, {std::int32_t{i}});
+    if (i % 50 == 0) a->client.Pump();
+  }
+  ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] {
+    return b->rpcs.size() + seen.size() == static_cast<std::size_t>(kCount);
+  }));
+  std::vector<std::int32_t> order;
+  std::size_t r = 0, e = 0;
+  for (int i = 1; i <= kCount; ++i) {
+    if (i % 10 == 0)
+      order.push_back(-seen.at(e++));
+    else
+      order.push_back(std::get<std::int32_t>(b->rpcs.at(r++).args.at(0)));
+  }
+  for (int i = 1; i <= kCount; ++i)
+    ASSERT_EQ(order[i - 1], i);
+}
+
+TEST_F(RoomNet, CallsAndStatesOnAnotherPlayersObjectAreDroppedAndCounted) {
+  auto a = Peer("a"), b = Peer("b"), c = Peer("c");
+  Join(*a, "Battle");
+  Join(*b, "Battle");
+  Join(*c, "Battle");
+  const int aView = a->client.Instantiate("Player/Moulds/Player", {}, {}, 0, false);
+  ASSERT_TRUE(PumpUntil({a.get(), b.get(), c.get()},
+                        [&] { return b->objects.size() == 1 && c->objects.size() == 1; }));
+  // The client refuses too, so speak the wire directly as a cheating client would.
+  auto send = [&](const Message& m, bool reliable) {
+    const auto bytes = Encode(m);
+    b->client.SendRawForTest(bytes.data(), bytes.size(), reliable);
+  };
+  send(RpcMsg{aView, "HPChangeRPC", 1, 0, {std::int32_t{-1}}}, true);
+  SyncState forged;
+  forged.Position = {99, 99, 0};
+  send(SyncMsg{aView, forged}, false);
+  send(DestroyMsg{aView}, true);
+  send(InstantiateMsg{aView + 1, "Player/Moulds/Player", {}, {}, 0, false}, true);  // a's range
+  send(InstantiateMsg{2 * kViewIdsPerActor + 9, "Game/GameRule", {}, {}, 0, true},
+       true);  // not master
+  // A fair call after the forged ones proves the connection still works and sets the pace.
+  const int bView = b->client.Instantiate("Player/Moulds/Player", {}, {}, 0, false);
+  b->client.Rpc(bView, "SetupRPC", RpcTarget::Others, {std::string("b")});
+  ASSERT_TRUE(PumpUntil({a.get(), b.get(), c.get()},
+                        [&] { return a->rpcs.size() == 1 && c->rpcs.size() == 1; }));
+  PumpFor({a.get(), b.get(), c.get()}, 150ms);
+  for (auto* p : {a.get(), c.get()}) {
+    ASSERT_EQ(p->rpcs.size(), 1u);
+    EXPECT_EQ(p->rpcs[0].method, "SetupRPC");
+    EXPECT_EQ(p->syncs, 0);
+    EXPECT_TRUE(p->client.FindObject(aView));
+    EXPECT_EQ(p->objects.size(), p == a.get() ? 1u : 2u);
+  }
+  std::string printed;
+  EXPECT_EQ(server_->Terminate(&printed), 0);
+  EXPECT_NE(printed.find("refused 5 "), std::string::npos) << printed;
+}
+
+TEST_F(RoomNet, StatesAreCoalescedToTheLatestOncePerTick) {
+  auto a = Peer("a"), b = Peer("b");
+  a->client.SetSendRate(1000);
+  Join(*a, "Battle");
+  Join(*b, "Battle");
+  const int view = a->client.Instantiate("Player/Moulds/Player", {}, {}, 0, false);
+  ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return b->objects.size() == 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  SyncState s;
+  for (int i = 1; i <= 300; ++i) {
+    s.Position.x = static_cast<float>(i);
+    a->client.Sync(view, s);
+    a->client.Pump();
+    b->client.Pump();
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return b->lastSync.Position.x == 300; }));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(b->lastSyncView, view);
+  // The server ticks at 30 Hz: however fast the owner sends, a peer gets one state a tick.
+  EXPECT_LE(b->syncs, static_cast<int>(seconds * 30) + 3) << "in " << seconds << " s";
+  EXPECT_GE(b->syncs, 1);
+}
+
+TEST_F(RoomNet, AKilledClientTimesOutAndLeavesItsRoom) {
+  auto a = Peer("a");
+  Join(*a, "Battle");
+  const auto port = server_->Port();
+  const pid_t child = fork();
+  if (child == 0) {
+    // A second process that joins and then waits to be killed.
+    TestPeer p(port, "doomed");
+    if (!p.client.ConnectUsingSettings("0.0.1")) _exit(1);
+    PumpUntil({&p}, [&] { return p.client.InLobby(); });
+    p.client.JoinOrCreateRoom("Battle", RoomOptions{4, true});
+    PumpUntil(
+        {&p}, [] { return false; }, 20s);
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(PumpUntil({a.get()}, [&] { return a->Saw("entered 2"); }));
+  ::kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_FALSE(a->Saw("gone 2"));
+  ASSERT_TRUE(PumpUntil(
+      {a.get()}, [&] { return a->Saw("gone 2"); }, 5s));
+  EXPECT_EQ(a->client.PlayerCount(), 1);
+}
+
+TEST_F(RoomNet, WhenTheServerGoesAwayEveryClientReportsDisconnected) {
+  auto a = Peer("a"), b = Peer("b"), c = Peer("c");
+  Join(*a, "Battle");
+  Join(*b, "Battle");
+  Connect(*c);
+  server_->Kill();
+  ASSERT_TRUE(PumpUntil({a.get(), b.get(), c.get()}, [&] {
+    return !a->client.IsConnected() && !b->client.IsConnected() && !c->client.IsConnected();
+  }));
+  for (auto* p : {a.get(), b.get(), c.get()}) {
+    EXPECT_TRUE(p->Saw("disconnected " + std::to_string(int(DisconnectCause::Timeout))))
+        << p->log.back();
+    EXPECT_FALSE(p->client.InRoom());
+    EXPECT_FALSE(p->client.InLobby());
+  }
+  EXPECT_TRUE(a->Saw("left room"));
+}
+
+TEST_F(RoomNet, ASignalledServerSaysGoodbyeAndExitsCleanly) {
+  auto a = Peer("a");
+  Join(*a, "Battle");
+  EXPECT_EQ(server_->Terminate(nullptr), 0);
+  ASSERT_TRUE(PumpUntil({a.get()}, [&] { return !a->client.IsConnected(); }));
+  EXPECT_TRUE(a->Saw("disconnected " + std::to_string(int(DisconnectCause::ServerClosed))));
+}
+
+TEST_F(RoomNet, AServerThatNeverAnswersEndsInADisconnect) {
+  const auto port = server_->Port();
+  server_->Kill();
+  TestPeer p(port, "lonely", 500);
+  ASSERT_TRUE(p.client.ConnectUsingSettings("0.0.1"));
+  ASSERT_TRUE(PumpUntil({&p}, [&] { return !p.log.empty(); }));
+  EXPECT_EQ(p.log.back(),
+            "disconnected " + std::to_string(int(DisconnectCause::ServerUnreachable)));
+}
+
+TEST_F(RoomNet, MalformedDatagramsAreIgnoredWithoutHarm) {
+  auto a = Peer("a"), b = Peer("b");
+  Join(*a, "Battle");
+  Join(*b, "Battle");
+  const int view = a->client.Instantiate("Player/Moulds/Player", {}, {}, 0, false);
+  ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return b->objects.size() == 1; }));
+  const std::vector<std::vector<std::uint8_t>> garbage = {
+      {},
+      {0xff},
+      {2, 6, 1, 2, 3},
+      {1, 6, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
+      {1, 99},
+      {1, 7, 1, 250, 1, 2, 3},
+      std::vector<std::uint8_t>(1100, 0xab),
+      std::vector<std::uint8_t>(5000, 0x01),  // over the payload limit
+  };
+  for (const auto& g : garbage) {
+    a->client.SendRawForTest(g.data(), g.size(), true);
+    a->client.SendRawForTest(g.data(), g.size(), false);
+  }
+  a->client.Rpc(view, "HPChangeRPC", RpcTarget::Others, {std::int32_t{42}});
+  ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return b->rpcs.size() == 1; }));
+  EXPECT_EQ(std::get<std::int32_t>(b->rpcs[0].args[0]), 42);
+  EXPECT_TRUE(a->client.IsConnected());
+  EXPECT_EQ(b->client.PlayerCount(), 2);
+}
+
+TEST_F(RoomNet, AnOversizedNameIsRefusedWithAReason) {
+  TestPeer p(server_->Port(), std::string(200, 'x'));
+  ASSERT_TRUE(p.client.ConnectUsingSettings("0.0.1"));
+  ASSERT_TRUE(PumpUntil({&p}, [&] { return !p.log.empty(); }));
+  EXPECT_EQ(p.log, (std::vector<std::string>{"disconnected " +
+                                             std::to_string(int(DisconnectCause::Refused))}));
+}
+
+TEST_F(RoomNet, APeerOverItsMessageRateLosesTheExcessOnly) {
+  StartServer({"--rate", "20"});
+  auto a = Peer("a"), b = Peer("b");
+  Join(*a, "Battle");
+  Join(*b, "Battle");
+  const int view = a->client.Instantiate("Player/Moulds/Player", {}, {}, 0, false);
+  for (int i = 0; i < 100; ++i)
+    a->client.Rpc(view, "HPChangeRPC", RpcTarget::Others, {i});
+  ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return !b->rpcs.empty(); }));
+  PumpFor({a.get(), b.get()}, 200ms);
+  EXPECT_LT(b->rpcs.size(), 40u);
+  EXPECT_TRUE(a->client.IsConnected());
+}
+
+}  // namespace
+}  // namespace pa::room::testing
