@@ -1,0 +1,32 @@
+#pragma once
+
+// Covers and uncovers the screen by fading a full-screen panel's canvas group.
+
+#include <functional>
+
+#include "platform/engine.h"
+
+class ScreenFade : public pa::Component {
+ public:
+  pa::Handle<pa::CanvasGroup> group;
+
+  // Fades to fully covered over `seconds` of game time, then calls `done`.
+  void FadeOut(float seconds, std::function<void()> done);
+  // Fades to fully uncovered, then calls `done`.
+  void FadeIn(float seconds, std::function<void()> done);
+  // Where the fade stands: 0 uncovered, 1 covered.
+  float Coverage() const;
+  bool Fading() const { return fading; }
+
+  void Update() override;
+
+ private:
+  void Begin(float target, float seconds, std::function<void()> done);
+
+  float from = 0;
+  float target = 0;
+  float duration = 0;
+  float elapsed = 0;
+  bool fading = false;
+  std::function<void()> onDone;
+};

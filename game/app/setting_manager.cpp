@@ -1,0 +1,26 @@
+#include "game/app/setting_manager.h"
+
+#include <memory>
+
+#include "game/app/app_manager.h"
+#include "game/app/load_manager.h"
+
+pa::Routine SettingManager::Run() {
+  AppManager* app = AppManager::Instance();
+  app->CheckResetApp();
+  co_await app->ReqPlayerData();
+  while (app->PlayerDataFailed()) {
+    // The screen is still covered: say so on the overlay and let a tap try again.
+    auto retry = std::make_shared<bool>(false);
+    app->LoadManager->ShowError(CONNECTION_ERROR_TEXT, [retry] { *retry = true; });
+    co_await pa::WaitUntil([retry] { return *retry; });
+    co_await app->ReqPlayerData();
+  }
+  app->LoadManager->SetLoading(false);
+  app->UpdateSaveItemBuffTime();
+  if (openTopMenu) openTopMenu();
+}
+
+void SettingManager::Start() {
+  StartRoutine(Run());
+}
