@@ -18,7 +18,7 @@ struct RuntimeOptions {
   // Log to a file "arena.log" in dataDir as well as to standard error.
   bool logToFile = false;
   // Used when no presenter is given: the headless one with this screen size.
-  Vector2Int headlessScreen{1080, 1920};
+  Vector2Int headlessScreen{900, 1600};
 };
 
 class Runtime {
@@ -34,11 +34,16 @@ class Runtime {
   Presenter& presenter();
   // Queues input for step 1 of the next frame.
   InputSink& input();
+  // Runs `action` in step 1 of the next frame, after the input queued before it.
+  void QueueAction(std::function<void()> action);
 
   // A function run in step 2 of every frame; services deliver their callbacks there.
   // Returns a token for RemovePump.
   int AddPump(std::function<void()> pump);
   void RemovePump(int token);
+
+  // Where Application::OpenURL goes; without one the address is only logged.
+  void SetUrlOpener(std::function<void(std::string_view)> opener);
 
   // Builds the scene at once (before the first frame), as the first scene of a run.
   bool LoadFirstScene(std::string_view name);

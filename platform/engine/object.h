@@ -164,7 +164,10 @@ class Component : public Object {
   bool onEnabled_ = false;
   bool started_ = false;
   bool destroying_ = false;
-  std::uint32_t order_ = 0;  // creation order
+  bool startQueued_ = false;
+  std::uint32_t order_ = 0;      // creation order
+  std::uint32_t listIndex_ = 0;  // place in the runtime's component list
+  std::uint32_t routines_ = 0;   // live routines started on this component
   std::unique_ptr<std::vector<std::pair<std::string, std::function<void(int)>>>> messages_;
 };
 

@@ -61,6 +61,7 @@ struct TemplateData {
   std::string path;
   std::string name;
   TemplateBuilder builder;
+  bool ui = false;  // the root gets a RectTransform
 };
 }  // namespace detail
 
@@ -80,6 +81,8 @@ class Template {
 
 namespace Resources {
 void RegisterTemplate(std::string path, TemplateBuilder builder);
+// The same for a user-interface element: the root has a RectTransform.
+void RegisterUITemplate(std::string path, TemplateBuilder builder);
 Template LoadTemplate(std::string_view path);
 
 void RegisterSprite(std::string path, SpriteRef sprite);
