@@ -24,4 +24,14 @@ class TweenBase : public pa::Component {
 
   // The rate cut to [0, 1], so a curve that overshoots still ends on the end values.
   float ClampedRate(float time) const { return pa::Mathf::Clamp01(GetRate(time)); }
+
+  // Weighted so that rate 0 gives exactly `a` and rate 1 exactly `b`: a play ends on the very
+  // values that were set, not one rounding away from them.
+  static float Mix(float a, float b, float t) { return a * (1 - t) + b * t; }
+  static pa::Vector3 Mix(pa::Vector3 a, pa::Vector3 b, float t) {
+    return {Mix(a.x, b.x, t), Mix(a.y, b.y, t), Mix(a.z, b.z, t)};
+  }
+  static pa::Color Mix(pa::Color a, pa::Color b, float t) {
+    return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t), Mix(a.a, b.a, t)};
+  }
 };

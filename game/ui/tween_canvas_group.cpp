@@ -5,5 +5,5 @@ void TweenCanvasGroup::UpdateAnime(float time) {
   if (!obj) return;
   auto* group = obj->GetComponent<pa::CanvasGroup>();
   if (!group) return;
-  group->SetAlpha(pa::Mathf::LerpUnclamped(from, to, ClampedRate(time)));
+  group->SetAlpha(Mix(from, to, ClampedRate(time)));
 }

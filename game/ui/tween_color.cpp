@@ -6,5 +6,5 @@ void TweenColor::UpdateAnime(float time) {
   pa::Graphic* graphic = obj->GetComponent<pa::Text>();
   if (!graphic) graphic = obj->GetComponent<pa::Image>();
   if (!graphic) return;
-  graphic->SetColor(pa::Color::Lerp(from, to, ClampedRate(time)));
+  graphic->SetColor(Mix(from, to, ClampedRate(time)));
 }

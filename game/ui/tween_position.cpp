@@ -6,6 +6,6 @@ void TweenPosition::UpdateAnime(float time) {
   // Only UI elements have an anchored position; a plain object is left alone.
   auto* rect = dynamic_cast<pa::RectTransform*>(obj->transform());
   if (!rect) return;
-  pa::Vector3 p = pa::Vector3::Lerp(from, to, ClampedRate(time));
+  pa::Vector3 p = Mix(from, to, ClampedRate(time));
   rect->SetAnchoredPosition({p.x, p.y});
 }

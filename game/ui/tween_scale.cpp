@@ -3,5 +3,5 @@
 void TweenScale::UpdateAnime(float time) {
   pa::GameObject* obj = target.get();
   if (!obj) return;
-  obj->transform()->SetLocalScale(pa::Vector3::Lerp(from, to, ClampedRate(time)));
+  obj->transform()->SetLocalScale(Mix(from, to, ClampedRate(time)));
 }
