@@ -1,0 +1,447 @@
+// arena-load: bot players against a running arena-room. Each bot joins a room of four, owns
+// one networked object whose state it sends at --rate Hz, calls itself (a round trip through
+// the server) and the other players a few times a second. The last line sums it up; the exit
+// status is non-zero when a reliable message was lost or a bot could not join.
+//
+//   arena-load --server ADDR:PORT --clients N --seconds S [--rate HZ] [--threads T]
+//              [--server-pid PID] [--mode play|join|idle] [--interval S]
+
+#include <spdlog/spdlog.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "services/room/room_client.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct Options {
+  std::string host = "127.0.0.1";
+  std::vector<std::uint16_t> ports;
+  int clients = 8;
+  double seconds = 10;
+  double rate = 30;
+  int threads = 0;
+  int serverPid = 0;
+  std::string mode = "play";
+  double interval = 10;
+  double callsPerSecond = 2;  // to itself, timed, and as many to the others
+};
+
+// Round trips in 10 µs buckets up to 2 s.
+class Histogram {
+ public:
+  void Add(double us) {
+    const auto i = static_cast<std::size_t>(std::max(0.0, us) / 10);
+    ++b_[std::min(i, b_.size() - 1)];
+    ++n_;
+    max_ = std::max(max_, us);
+  }
+  void Merge(const Histogram& o) {
+    for (std::size_t i = 0; i < b_.size(); ++i)
+      b_[i] += o.b_[i];
+    n_ += o.n_;
+    max_ = std::max(max_, o.max_);
+  }
+  double Percentile(double p) const {
+    if (n_ == 0) return 0;
+    const auto want = static_cast<std::uint64_t>(p * static_cast<double>(n_));
+    std::uint64_t seen = 0;
+    for (std::size_t i = 0; i < b_.size(); ++i) {
+      seen += b_[i];
+      if (seen > want) return static_cast<double>(i + 1) * 10;
+    }
+    return max_;
+  }
+  double Max() const { return max_; }
+  std::uint64_t Count() const { return n_; }
+  void Reset() { *this = Histogram(); }
+
+ private:
+  std::array<std::uint64_t, 200000> b_{};
+  std::uint64_t n_ = 0;
+  double max_ = 0;
+};
+
+struct Counters {
+  std::mutex lock;
+  Histogram rtt;          // the whole run
+  Histogram intervalRtt;  // since the last interval line
+  std::uint64_t sent = 0, received = 0, joins = 0;
+};
+
+struct Bot : pa::RoomCallbacks, pa::RoomObjectListener {
+  Bot(const Options& o, int index, Counters& c)
+      : client(pa::room::ClientSettings{o.host, o.ports[index % o.ports.size()], 10000}),
+        index(index),
+        counters(c) {
+    client.SetPlayerName("bot-" + std::to_string(index));
+    client.SetSendRate(static_cast<int>(o.rate));
+    client.AddCallbackTarget(this);
+    client.SetObjectListener(this);
+    room = "load-" + std::to_string(index / 4);
+    expected = std::min(4, o.clients - (index / 4) * 4);
+  }
+
+  void OnJoinedLobby() override { inLobby = true; }
+  void OnJoinedRoom() override {
+    ++joins;
+    std::lock_guard g(counters.lock);
+    ++counters.joins;
+  }
+  void OnJoinRoomFailed(pa::JoinFailure, const std::string& why) override {
+    failed = true;
+    spdlog::error("load: bot {} could not join {}: {}", index, room, why);
+  }
+  void OnDisconnected(pa::DisconnectCause cause) override {
+    if (!stopping) {
+      failed = true;
+      spdlog::error("load: bot {} disconnected ({})", index, static_cast<int>(cause));
+    }
+  }
+  void OnNetInstantiate(const pa::NetObject&) override { ++received; }
+  void OnNetDestroy(int) override {}
+  void OnNetRpc(int, const std::string& method, int sender, const pa::RoomValues& args) override {
+    ++received;
+    if (method == "PingRPC" && sender == actor && !args.empty()) {
+      const auto seq = std::get<std::int32_t>(args[0]);
+      auto it = pending.find(seq);
+      if (it == pending.end()) return;
+      const double us =
+          std::chrono::duration<double, std::micro>(Clock::now() - it->second).count();
+      pending.erase(it);
+      std::lock_guard g(counters.lock);
+      counters.rtt.Add(us);
+      counters.intervalRtt.Add(us);
+    } else if (method == "LoadRPC") {
+      ++callsReceived;
+    }
+  }
+  void OnNetSync(int, int, const pa::SyncState&) override { ++received; }
+
+  pa::room::EnetRoomClient client;
+  int index;
+  Counters& counters;
+  std::string room;
+  int expected = 4;
+  bool inLobby = false, failed = false, stopping = false;
+  int joins = 0;
+  int actor = 0;
+  int view = 0;
+  int roomSize = 0;
+  Clock::time_point nextCall;
+  std::int32_t pingSeq = 0;
+  std::int64_t callsSent = 0, callsReceived = 0;
+  std::unordered_map<std::int32_t, Clock::time_point> pending;
+  std::uint64_t sent = 0, received = 0;
+  pa::SyncState state;
+};
+
+enum class Phase { Connect, Play, Drain, Done };
+
+struct Shared {
+  std::atomic<Phase> phase{Phase::Connect};
+  std::atomic<int> ready{0};
+};
+
+void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared) {
+  std::size_t connected = 0;
+  auto nextConnect = Clock::now();
+  // Spread the connects: a few thousand at once only measures the kernel's queues.
+  const auto connectGap = std::chrono::microseconds(
+      static_cast<long long>(1e6 / std::max(1.0, 2000.0 / std::max(1, o.threads))));
+  std::vector<bool> counted(bots.size(), false);
+  while (shared.phase.load() != Phase::Done) {
+    const auto now = Clock::now();
+    while (connected < bots.size() && now >= nextConnect) {
+      bots[connected]->client.ConnectUsingSettings("0.0.1-load");
+      ++connected;
+      nextConnect += connectGap;
+    }
+    const auto phase = shared.phase.load();
+    for (std::size_t i = 0; i < bots.size(); ++i) {
+      Bot& b = *bots[i];
+      b.client.Pump();
+      if (b.failed) continue;
+      if (b.inLobby && !b.client.InRoom() && o.mode != "idle") {
+        b.inLobby = false;
+        b.client.JoinOrCreateRoom(b.room, pa::RoomOptions{4, true});
+      }
+      if (o.mode == "join") {
+        // Churn: leave as soon as the room is joined, join again from the lobby.
+        if (b.client.InRoom() && phase == Phase::Play) b.client.LeaveRoom();
+        continue;
+      }
+      if (o.mode == "idle") {
+        if (!counted[i] && b.client.IsConnected()) {
+          counted[i] = true;
+          shared.ready.fetch_add(1);
+        }
+        continue;
+      }
+      if (!b.client.InRoom()) continue;
+      if (b.view == 0) {
+        b.actor = b.client.LocalPlayer()->ActorNumber;
+        b.view = b.client.Instantiate("Player/Moulds/Player", {}, {}, 0, false);
+      }
+      if (!counted[i] && b.client.PlayerCount() == b.expected) {
+        counted[i] = true;
+        b.roomSize = b.expected;
+        shared.ready.fetch_add(1);
+      }
+      if (phase != Phase::Play) continue;
+      // The state changes every frame; the client sends it at its send rate.
+      b.state.Position.x = static_cast<float>(i % 17);
+      b.state.Position.y += 0.01f;
+      b.state.Parameters = {{"state", 1}};
+      b.client.Sync(b.view, b.state);
+      if (now >= b.nextCall) {
+        if (b.nextCall == Clock::time_point{})
+          b.nextCall = now + std::chrono::milliseconds(i % 500);
+        b.nextCall += std::chrono::microseconds(static_cast<long long>(1e6 / o.callsPerSecond));
+        const auto seq = ++b.pingSeq;
+        b.pending.emplace(seq, now);
+        b.client.RpcTo(b.view, "PingRPC", b.actor, {seq});
+        b.client.Rpc(b.view, "LoadRPC", pa::RpcTarget::Others, {seq});
+        ++b.callsSent;
+        b.sent += 2;
+      }
+    }
+    std::this_thread::sleep_for(200us);
+  }
+  for (auto* b : bots) {
+    b->stopping = true;
+    b->client.Disconnect();
+  }
+  const auto until = Clock::now() + 1s;
+  while (Clock::now() < until) {
+    for (auto* b : bots)
+      b->client.Pump();
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+struct ProcessSample {
+  double cpuSeconds = 0;
+  double rssKb = 0;
+};
+
+ProcessSample Sample(int pid) {
+  ProcessSample s;
+  if (pid <= 0) return s;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  if (close != std::string::npos) {
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+      if (i == 14) utime = std::stoull(field);
+      if (i == 15) stime = std::stoull(field);
+    }
+    s.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) s.rssKb = std::atof(line.c_str() + 6);
+  return s;
+}
+
+bool ParseServer(const std::string& text, Options& o) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos) return false;
+  o.host = text.substr(0, colon);
+  std::stringstream ports(text.substr(colon + 1));
+  std::string p;
+  while (std::getline(ports, p, ',')) {
+    const int port = std::atoi(p.c_str());
+    if (port <= 0 || port > 65535) return false;
+    o.ports.push_back(static_cast<std::uint16_t>(port));
+  }
+  return !o.ports.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+    auto need = [&]() {
+      if (!v) {
+        std::fprintf(stderr, "arena-load: %s needs a value\n", a.c_str());
+        std::exit(2);
+      }
+      ++i;
+      return v;
+    };
+    if (a == "--server") {
+      if (!ParseServer(need(), o)) {
+        std::fprintf(stderr, "arena-load: --server needs ADDR:PORT[,PORT...]\n");
+        return 2;
+      }
+    } else if (a == "--clients") {
+      o.clients = std::max(1, std::atoi(need()));
+    } else if (a == "--seconds") {
+      o.seconds = std::max(0.1, std::atof(need()));
+    } else if (a == "--rate") {
+      o.rate = std::clamp(std::atof(need()), 1.0, 1000.0);
+    } else if (a == "--threads") {
+      o.threads = std::max(1, std::atoi(need()));
+    } else if (a == "--server-pid") {
+      o.serverPid = std::atoi(need());
+    } else if (a == "--mode") {
+      o.mode = need();
+    } else if (a == "--interval") {
+      o.interval = std::max(1.0, std::atof(need()));
+    } else if (a == "--calls") {
+      o.callsPerSecond = std::clamp(std::atof(need()), 0.1, 100.0);
+    } else {
+      std::fprintf(stderr,
+                   "usage: arena-load --server ADDR:PORT --clients N --seconds S [--rate HZ]\n"
+                   "                  [--threads T] [--server-pid PID] [--mode play|join|idle]\n"
+                   "                  [--interval S] [--calls PER_SECOND]\n");
+      return 2;
+    }
+  }
+  if (o.ports.empty()) {
+    std::fprintf(stderr, "arena-load: --server is required\n");
+    return 2;
+  }
+  if (o.mode != "play" && o.mode != "join" && o.mode != "idle") {
+    std::fprintf(stderr, "arena-load: --mode is play, join or idle\n");
+    return 2;
+  }
+  spdlog::set_level(spdlog::level::warn);
+  if (o.threads == 0)
+    o.threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 2, 1,
+                           std::max(1, o.clients / 50));
+
+  std::vector<Counters> counters(static_cast<std::size_t>(o.threads));
+  std::vector<std::unique_ptr<Bot>> bots;
+  for (int i = 0; i < o.clients; ++i)
+    bots.push_back(std::make_unique<Bot>(o, i, counters[static_cast<std::size_t>(i % o.threads)]));
+  Shared shared;
+  const auto before = Sample(o.serverPid);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < o.threads; ++t) {
+    std::vector<Bot*> mine;
+    for (int i = t; i < o.clients; i += o.threads)
+      mine.push_back(bots[static_cast<std::size_t>(i)].get());
+    threads.emplace_back(BotThread, std::cref(o), std::move(mine), std::ref(shared));
+  }
+
+  auto anyFailed = [&] {
+    return std::any_of(bots.begin(), bots.end(), [](const auto& b) { return b->failed; });
+  };
+  // Everybody in (a full room, or connected when idle) before the clock starts.
+  const auto joinStart = Clock::now();
+  bool allIn = false;
+  while (Clock::now() - joinStart < 120s) {
+    if (o.mode == "join" ? true : shared.ready.load() == o.clients) {
+      allIn = true;
+      break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  const double joinSeconds = std::chrono::duration<double>(Clock::now() - joinStart).count();
+  if (!allIn) spdlog::error("load: only {} of {} bots got in", shared.ready.load(), o.clients);
+
+  const auto playStart = Clock::now();
+  const auto atStart = Sample(o.serverPid);
+  std::uint64_t joinsAtStart = 0;
+  for (auto& c : counters) {
+    std::lock_guard g(c.lock);
+    joinsAtStart += c.joins;
+  }
+  shared.phase = Phase::Play;
+  auto nextLine = playStart + std::chrono::duration<double>(o.interval);
+  while (allIn && Clock::now() - playStart < std::chrono::duration<double>(o.seconds)) {
+    std::this_thread::sleep_for(50ms);
+    if (Clock::now() < nextLine) continue;
+    nextLine += std::chrono::duration<double>(o.interval);
+    Histogram h;
+    for (auto& c : counters) {
+      std::lock_guard g(c.lock);
+      h.Merge(c.intervalRtt);
+      c.intervalRtt.Reset();
+    }
+    const auto s = Sample(o.serverPid);
+    std::printf("interval t %.0f s rtt p50 %.2f ms p99 %.2f ms max %.2f ms server rss %.0f kB\n",
+                std::chrono::duration<double>(Clock::now() - playStart).count(),
+                h.Percentile(0.5) / 1000, h.Percentile(0.99) / 1000, h.Max() / 1000, s.rssKb);
+    std::fflush(stdout);
+  }
+  const double playSeconds = std::chrono::duration<double>(Clock::now() - playStart).count();
+  const auto atEnd = Sample(o.serverPid);
+  std::uint64_t joinsAtEnd = 0;
+  for (auto& c : counters) {
+    std::lock_guard g(c.lock);
+    joinsAtEnd += c.joins;
+  }
+  // Stop sending, let what is under way arrive, then count.
+  shared.phase = Phase::Drain;
+  std::this_thread::sleep_for(2s);
+  shared.phase = Phase::Done;
+  for (auto& t : threads)
+    t.join();
+
+  Histogram rtt;
+  for (auto& c : counters)
+    rtt.Merge(c.rtt);
+  std::uint64_t sent = 0, received = 0, lost = 0;
+  std::unordered_map<std::string, std::int64_t> callsIntoRoom, callsOutOfRoom;
+  for (const auto& b : bots) {
+    sent += b->sent;
+    received += b->received;
+    lost += b->pending.size();
+    callsOutOfRoom[b->room] += b->callsSent * (b->roomSize - 1);
+    callsIntoRoom[b->room] += b->callsReceived;
+  }
+  for (const auto& [room, out] : callsOutOfRoom)
+    if (out > callsIntoRoom[room]) lost += static_cast<std::uint64_t>(out - callsIntoRoom[room]);
+  // Sync states count as sent at the client's send rate.
+  if (o.mode == "play") sent += static_cast<std::uint64_t>(o.rate * playSeconds * o.clients);
+  const bool failed = anyFailed() || !allIn;
+
+  const double serverCores =
+      o.serverPid > 0 ? (atEnd.cpuSeconds - atStart.cpuSeconds) / playSeconds : 0;
+  if (o.serverPid > 0)
+    std::printf("server cpu %.2f cores rss before %.0f kB after %.0f kB (%.0f B per client)\n",
+                serverCores, before.rssKb, atEnd.rssKb,
+                (atEnd.rssKb - before.rssKb) * 1024 / o.clients);
+  if (o.mode == "join") {
+    const double joinsPerSecond = static_cast<double>(joinsAtEnd - joinsAtStart) / playSeconds;
+    std::printf("arena-load: clients %d mode join joins/s %.0f per server core %.0f %s\n",
+                o.clients, joinsPerSecond, serverCores > 0 ? joinsPerSecond / serverCores : 0,
+                failed ? "FAILED" : "ok");
+    return failed ? 1 : 0;
+  }
+  std::printf(
+      "arena-load: clients %d join %.1f s messages/s sent %.0f received %.0f rtt p50 %.2f ms p99 "
+      "%.2f ms max %.2f ms samples %llu lost %llu%s\n",
+      o.clients, joinSeconds, static_cast<double>(sent) / playSeconds,
+      static_cast<double>(received) / playSeconds, rtt.Percentile(0.5) / 1000,
+      rtt.Percentile(0.99) / 1000, rtt.Max() / 1000, static_cast<unsigned long long>(rtt.Count()),
+      static_cast<unsigned long long>(lost), failed ? " FAILED" : "");
+  return (failed || lost > 0) ? 1 : 0;
+}
