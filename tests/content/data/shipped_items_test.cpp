@@ -71,8 +71,12 @@ TEST_F(ShippedItems, RowsAreSensibleAndNamedForTheArt) {
     EXPECT_EQ(row.iconPath.rfind(kind + "_", 0), 0u) << row.iconPath;
     const std::string& model = kind == "bow" ? row.weaponPathLeft : row.weaponPath;
     EXPECT_EQ(model, row.iconPath);
-    if (kind == "twin") EXPECT_EQ(row.weaponPathLeft, row.weaponPath);
-    if (kind == "bow") EXPECT_EQ(row.weaponPath, "");
+    if (kind == "twin") {
+      EXPECT_EQ(row.weaponPathLeft, row.weaponPath);
+    }
+    if (kind == "bow") {
+      EXPECT_EQ(row.weaponPath, "");
+    }
     ASSERT_TRUE(content::IsAttackMotion(row.motionID)) << row.motionID;
     hitTypes.insert(content::HitAreaTypeOfMotion(row.motionID));
   }
@@ -91,7 +95,9 @@ TEST_F(ShippedItems, EvolutionChainsGoTwoOrThreeDeep) {
     while (at && !at->evol.empty() && depth < 10) {
       EXPECT_GT(at->evol[0].exp, 0);
       EXPECT_LE(at->evol[0].exp, at->maxExp) << at->itemName << ": unreachable evolution";
-      if (at->evol.size() >= 2) EXPECT_LE(at->evol[1].exp, at->maxExp) << at->itemName;
+      if (at->evol.size() >= 2) {
+        EXPECT_LE(at->evol[1].exp, at->maxExp) << at->itemName;
+      }
       at = Find(at->evol[0].itemID);
       ++depth;
     }
