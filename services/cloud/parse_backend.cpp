@@ -45,7 +45,11 @@ CloudError FromParse(long status, const Json& answer) {
   message = message.substr(0, 300);
   switch (code) {
     case 101:
-      return Fail(Code::NotFound, message);  // also an object the caller may not see
+      // Also an object the caller may not see; a class refused as a whole says so.
+      if (message.find("Permission denied") != std::string::npos) {
+        return Fail(Code::AccessDenied, message);
+      }
+      return Fail(Code::NotFound, message);
     case 202:
     case 203:
       return Fail(Code::UsernameTaken, message);

@@ -93,6 +93,11 @@ class SqliteStore::Statement {
     }
   }
   ~Statement() { sqlite3_finalize(stmt_); }
+  // Ends the statement's read, so no snapshot outlives its use (a held snapshot makes the
+  // next write of this connection fail once another process has written).
+  void Release() {
+    if (stmt_) sqlite3_reset(stmt_);
+  }
   bool ok() const { return stmt_ != nullptr; }
   const std::string& error() const { return error_; }
   Statement& Reset() {
@@ -145,6 +150,10 @@ class SqliteStore::Statement {
   std::string error_;
   int next_ = 1;
 };
+
+SqliteStore::Cursor::~Cursor() {
+  statement_->Release();
+}
 
 namespace {
 
@@ -227,37 +236,38 @@ bool SqliteStore::CreateTables(std::string& error) {
   return true;
 }
 
-SqliteStore::Statement& SqliteStore::Prepare(const std::string& sql) {
+SqliteStore::Cursor SqliteStore::Prepare(const std::string& sql) {
   auto& slot = statements_[sql];
   if (!slot) slot = std::make_unique<Statement>(db_, sql);
-  return slot->ok() ? slot->Reset() : *slot;
+  if (slot->ok()) slot->Reset();
+  return Cursor(slot.get());
 }
 
 int SqliteStore::SynchronousMode() {
-  auto& st = Prepare("PRAGMA synchronous");
-  return st.Step() == SQLITE_ROW ? static_cast<int>(st.Int(0)) : -1;
+  auto st = Prepare("PRAGMA synchronous");
+  return st->Step() == SQLITE_ROW ? static_cast<int>(st->Int(0)) : -1;
 }
 
 CloudError SqliteStore::Resolve(const Caller& caller, std::string& userId) {
   userId.clear();
   if (caller.master || caller.sessionToken.empty()) return CloudError::Ok();
-  auto& st = Prepare("SELECT user_id FROM cloud_session WHERE token_digest = ?");
-  st.Bind(TokenDigest(caller.sessionToken));
-  if (st.Step() != SQLITE_ROW) {
+  auto st = Prepare("SELECT user_id FROM cloud_session WHERE token_digest = ?");
+  st->Bind(TokenDigest(caller.sessionToken));
+  if (st->Step() != SQLITE_ROW) {
     return Fail(Code::NotSignedIn, "the session has ended; log in again");
   }
-  userId = st.Text(0);
+  userId = st->Text(0);
   return CloudError::Ok();
 }
 
 const ClassSchema* SqliteStore::Schema(const std::string& className) {
-  auto& version = Prepare("SELECT value FROM cloud_meta WHERE key = 'schema'");
-  std::int64_t current = version.Step() == SQLITE_ROW ? version.Int(0) : 0;
+  auto version = Prepare("SELECT value FROM cloud_meta WHERE key = 'schema'");
+  std::int64_t current = version->Step() == SQLITE_ROW ? version->Int(0) : 0;
   if (current != schemaVersion_) {
     schemas_.clear();
-    auto& all = Prepare("SELECT schema FROM cloud_class");
-    while (all.Step() == SQLITE_ROW) {
-      auto json = Json::parse(all.Text(0), nullptr, false);
+    auto all = Prepare("SELECT schema FROM cloud_class");
+    while (all->Step() == SQLITE_ROW) {
+      auto json = Json::parse(all->Text(0), nullptr, false);
       if (auto schema = ClassSchema::FromJson(json)) schemas_[schema->name] = std::move(*schema);
     }
     schemaVersion_ = current;
@@ -275,16 +285,16 @@ CloudError SqliteStore::InsertUser(const std::string& userName, const std::strin
   auto now = NowMs();
   for (int attempt = 0; attempt < 3; ++attempt) {
     userId = RandomObjectId();
-    auto& st = Prepare(
+    auto st = Prepare(
         "INSERT INTO cloud_user(id, username, password_hash, created, updated) "
         "VALUES(?, ?, ?, ?, ?)");
-    st.Bind(userId).Bind(userName).Bind(passwordHash).Bind(now).Bind(now);
-    int rc = st.Step();
+    st->Bind(userId).Bind(userName).Bind(passwordHash).Bind(now).Bind(now);
+    int rc = st->Step();
     if (rc == SQLITE_DONE) return CloudError::Ok();
     if (rc != SQLITE_CONSTRAINT) return Fail(Code::Server, sqlite3_errmsg(db_));
-    auto& taken = Prepare("SELECT 1 FROM cloud_user WHERE username = ?");
-    taken.Bind(userName);
-    if (taken.Step() == SQLITE_ROW) {
+    auto taken = Prepare("SELECT 1 FROM cloud_user WHERE username = ?");
+    taken->Bind(userName);
+    if (taken->Step() == SQLITE_ROW) {
       return Fail(Code::UsernameTaken, "Account already exists for this username.");
     }
   }
@@ -302,9 +312,9 @@ CloudError SqliteStore::SignUp(const std::string& userName, const std::string& p
   std::string userId;
   if (auto e = InsertUser(userName, *hash, userId)) return e;
   std::string token = RandomToken();
-  auto& st = Prepare("INSERT INTO cloud_session(token_digest, user_id, created) VALUES(?, ?, ?)");
-  st.Bind(TokenDigest(token)).Bind(userId).Bind(NowMs());
-  if (st.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  auto st = Prepare("INSERT INTO cloud_session(token_digest, user_id, created) VALUES(?, ?, ?)");
+  st->Bind(TokenDigest(token)).Bind(userId).Bind(NowMs());
+  if (st->Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
   if (!tx.Commit()) return Fail(Code::Server, tx.error());
   out = {token, {userId, userName}};
   return CloudError::Ok();
@@ -315,11 +325,11 @@ CloudError SqliteStore::LogIn(const std::string& userName, const std::string& pa
   if (auto e = CheckCredentials(userName, password)) return e;
   std::string userId, hash;
   {
-    auto& st = Prepare("SELECT id, password_hash FROM cloud_user WHERE username = ?");
-    st.Bind(userName);
-    if (st.Step() == SQLITE_ROW) {
-      userId = st.Text(0);
-      hash = st.Text(1);
+    auto st = Prepare("SELECT id, password_hash FROM cloud_user WHERE username = ?");
+    st->Bind(userName);
+    if (st->Step() == SQLITE_ROW) {
+      userId = st->Text(0);
+      hash = st->Text(1);
     }
   }
   if (userId.empty()) {
@@ -330,18 +340,18 @@ CloudError SqliteStore::LogIn(const std::string& userName, const std::string& pa
     return Fail(Code::InvalidLogin, "Invalid username/password.");
   }
   std::string token = RandomToken();
-  auto& st = Prepare("INSERT INTO cloud_session(token_digest, user_id, created) VALUES(?, ?, ?)");
-  st.Bind(TokenDigest(token)).Bind(userId).Bind(NowMs());
-  if (st.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  auto st = Prepare("INSERT INTO cloud_session(token_digest, user_id, created) VALUES(?, ?, ?)");
+  st->Bind(TokenDigest(token)).Bind(userId).Bind(NowMs());
+  if (st->Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
   out = {token, {userId, userName}};
   return CloudError::Ok();
 }
 
 CloudError SqliteStore::LogOut(const std::string& sessionToken) {
   if (sessionToken.empty()) return Fail(Code::NotSignedIn, "nobody is logged in");
-  auto& st = Prepare("DELETE FROM cloud_session WHERE token_digest = ?");
-  st.Bind(TokenDigest(sessionToken));
-  if (st.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  auto st = Prepare("DELETE FROM cloud_session WHERE token_digest = ?");
+  st->Bind(TokenDigest(sessionToken));
+  if (st->Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
   if (sqlite3_changes(db_) == 0) return Fail(Code::NotSignedIn, "the session had already ended");
   return CloudError::Ok();
 }
@@ -470,13 +480,13 @@ CloudError SqliteStore::Find(const Caller& caller, const CloudQuery& query,
     auto pos = sql.find(" AND o.public_read = 1");
     if (pos != std::string::npos) sql.erase(pos, std::string(" AND o.public_read = 1").size());
   }
-  auto& st = Prepare(sql);
-  if (!st.ok()) return Fail(Code::Server, st.error());
+  auto st = Prepare(sql);
+  if (!st->ok()) return Fail(Code::Server, st->error());
   for (const auto& b : binds)
-    st.Bind(b);
+    st->Bind(b);
   int rc;
-  while ((rc = st.Step()) == SQLITE_ROW) {
-    rows.push_back(RowJson(st.Text(0), st.Text(1), st.Text(2), st.Int(3), st.Int(4)));
+  while ((rc = st->Step()) == SQLITE_ROW) {
+    rows.push_back(RowJson(st->Text(0), st->Text(1), st->Text(2), st->Int(3), st->Int(4)));
   }
   if (rc != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
   return CloudError::Ok();
@@ -487,13 +497,13 @@ std::string SqliteStore::ExplainQuery(const CloudQuery& query) {
   std::vector<CloudValue> binds;
   const ClassSchema* schema = nullptr;
   if (BuildFind(query, "", sql, binds, schema)) return "error";
-  auto& st = Prepare("EXPLAIN QUERY PLAN " + sql);
-  if (!st.ok()) return st.error();
+  auto st = Prepare("EXPLAIN QUERY PLAN " + sql);
+  if (!st->ok()) return st->error();
   for (const auto& b : binds)
-    st.Bind(b);
+    st->Bind(b);
   std::string plan;
-  while (st.Step() == SQLITE_ROW)
-    plan += st.Text(3) + "\n";
+  while (st->Step() == SQLITE_ROW)
+    plan += st->Text(3) + "\n";
   return plan;
 }
 
@@ -508,16 +518,16 @@ CloudError SqliteStore::Get(const Caller& caller, const std::string& className,
   if (!caller.master && !PermissionAllows(schema->permissions, "get", userId)) {
     return Fail(Code::AccessDenied, "Permission denied for action get on class " + className + ".");
   }
-  auto& st = Prepare(
+  auto st = Prepare(
       "SELECT data, acl, created, updated, public_read, readers FROM cloud_object "
       "WHERE id = ? AND class = ?");
-  st.Bind(objectId).Bind(className);
-  if (st.Step() != SQLITE_ROW) return Fail(Code::NotFound, "Object not found.");
-  bool readable = caller.master || st.Int(4) == 1 ||
-                  (!userId.empty() && st.Text(5).find("," + userId + ",") != std::string::npos);
+  st->Bind(objectId).Bind(className);
+  if (st->Step() != SQLITE_ROW) return Fail(Code::NotFound, "Object not found.");
+  bool readable = caller.master || st->Int(4) == 1 ||
+                  (!userId.empty() && st->Text(5).find("," + userId + ",") != std::string::npos);
   // An unreadable object answers as a missing one, so its existence does not leak.
   if (!readable) return Fail(Code::NotFound, "Object not found.");
-  row = RowJson(objectId, st.Text(0), st.Text(1), st.Int(2), st.Int(3));
+  row = RowJson(objectId, st->Text(0), st->Text(1), st->Int(2), st->Int(3));
   return CloudError::Ok();
 }
 
@@ -526,16 +536,16 @@ void SqliteStore::WriteIndex(const ClassSchema& schema, const std::string& objec
   for (const auto& key : schema.indexedKeys) {
     auto it = data.find(key);
     if (it == data.end() || it->is_null()) {
-      auto& del = Prepare("DELETE FROM cloud_index WHERE object_id = ? AND key = ?");
-      del.Bind(objectId).Bind(key);
-      del.Step();
+      auto del = Prepare("DELETE FROM cloud_index WHERE object_id = ? AND key = ?");
+      del->Bind(objectId).Bind(key);
+      del->Step();
       continue;
     }
-    auto& st = Prepare(
+    auto st = Prepare(
         "INSERT INTO cloud_index(object_id, key, class, val) VALUES(?, ?, ?, ?) "
         "ON CONFLICT(object_id, key) DO UPDATE SET val = excluded.val");
-    st.Bind(objectId).Bind(key).Bind(schema.name).BindJson(*it);
-    st.Step();
+    st->Bind(objectId).Bind(key).Bind(schema.name).BindJson(*it);
+    st->Step();
   }
 }
 
@@ -557,14 +567,14 @@ CloudError SqliteStore::SaveOne(const std::string& userId, bool master, SaveEntr
   std::optional<CloudAcl> acl;
   std::int64_t created = NowMs();
   if (!isNew) {
-    auto& st = Prepare("SELECT data, acl, created FROM cloud_object WHERE id = ? AND class = ?");
-    st.Bind(entry.objectId).Bind(entry.className);
-    if (st.Step() != SQLITE_ROW) return Fail(Code::NotFound, "Object not found.");
-    data = Json::parse(st.Text(0), nullptr, false);
+    auto st = Prepare("SELECT data, acl, created FROM cloud_object WHERE id = ? AND class = ?");
+    st->Bind(entry.objectId).Bind(entry.className);
+    if (st->Step() != SQLITE_ROW) return Fail(Code::NotFound, "Object not found.");
+    data = Json::parse(st->Text(0), nullptr, false);
     if (!data.is_object()) return Fail(Code::Server, "stored object is damaged");
-    std::string aclText = st.Text(1);
+    std::string aclText = st->Text(1);
     if (!aclText.empty()) acl = DecodeAcl(Json::parse(aclText, nullptr, false));
-    created = st.Int(2);
+    created = st->Int(2);
     if (!master && acl && !acl->CanWrite(userId)) {
       return Fail(Code::AccessDenied, "Object not found.");
     }
@@ -605,29 +615,29 @@ CloudError SqliteStore::SaveOne(const std::string& userId, bool master, SaveEntr
   std::string text = data.dump();
   if (isNew) {
     entry.objectId = RandomObjectId();
-    auto& st = Prepare(
+    auto st = Prepare(
         "INSERT INTO cloud_object(id, class, data, acl, public_read, readers, created, updated) "
         "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
-    st.Bind(entry.objectId).Bind(entry.className).Bind(text);
+    st->Bind(entry.objectId).Bind(entry.className).Bind(text);
     if (aclText.empty()) {
-      st.Bind(CloudValue{});
+      st->Bind(CloudValue{});
     } else {
-      st.Bind(aclText);
+      st->Bind(aclText);
     }
-    st.Bind(std::int64_t{publicRead}).Bind(ReaderList(acl)).Bind(now).Bind(now);
-    if (st.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+    st->Bind(std::int64_t{publicRead}).Bind(ReaderList(acl)).Bind(now).Bind(now);
+    if (st->Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
   } else {
-    auto& st = Prepare(
+    auto st = Prepare(
         "UPDATE cloud_object SET data = ?, acl = ?, public_read = ?, readers = ?, updated = ? "
         "WHERE id = ?");
-    st.Bind(text);
+    st->Bind(text);
     if (aclText.empty()) {
-      st.Bind(CloudValue{});
+      st->Bind(CloudValue{});
     } else {
-      st.Bind(aclText);
+      st->Bind(aclText);
     }
-    st.Bind(std::int64_t{publicRead}).Bind(ReaderList(acl)).Bind(now).Bind(entry.objectId);
-    if (st.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+    st->Bind(std::int64_t{publicRead}).Bind(ReaderList(acl)).Bind(now).Bind(entry.objectId);
+    if (st->Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
   }
   WriteIndex(*schema, entry.objectId, data);
   result.objectId = entry.objectId;
@@ -670,9 +680,9 @@ CloudError SqliteStore::Delete(const Caller& caller, const std::string& classNam
     return Fail(Code::AccessDenied,
                 "Permission denied for action delete on class " + className + ".");
   }
-  auto& st = Prepare("DELETE FROM cloud_object WHERE id = ? AND class = ?");
-  st.Bind(objectId).Bind(className);
-  if (st.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  auto st = Prepare("DELETE FROM cloud_object WHERE id = ? AND class = ?");
+  st->Bind(objectId).Bind(className);
+  if (st->Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
   if (sqlite3_changes(db_) == 0) return Fail(Code::NotFound, "Object not found.");
   if (!tx.Commit()) return Fail(Code::Server, tx.error());
   return CloudError::Ok();
@@ -682,24 +692,24 @@ CloudError SqliteStore::DefineClass(const ClassSchema& schema) {
   if (auto e = CheckClassName(schema.name)) return e;
   Transaction tx(db_, true);
   if (!tx.ok()) return Fail(Code::Server, tx.error());
-  auto& st = Prepare(
+  auto st = Prepare(
       "INSERT INTO cloud_class(name, schema) VALUES(?, ?) "
       "ON CONFLICT(name) DO UPDATE SET schema = excluded.schema");
-  st.Bind(schema.name).Bind(schema.ToJson().dump());
-  if (st.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
-  auto& bump = Prepare("UPDATE cloud_meta SET value = value + 1 WHERE key = 'schema'");
-  if (bump.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  st->Bind(schema.name).Bind(schema.ToJson().dump());
+  if (st->Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  auto bump = Prepare("UPDATE cloud_meta SET value = value + 1 WHERE key = 'schema'");
+  if (bump->Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
   // Index what is already stored under the keys indexed now.
-  auto& clear = Prepare("DELETE FROM cloud_index WHERE class = ?");
-  clear.Bind(schema.name);
-  clear.Step();
+  auto clear = Prepare("DELETE FROM cloud_index WHERE class = ?");
+  clear->Bind(schema.name);
+  clear->Step();
   for (const auto& key : schema.indexedKeys) {
-    auto& fill = Prepare(
+    auto fill = Prepare(
         "INSERT INTO cloud_index(object_id, key, class, val) "
         "SELECT id, ?, class, json_extract(data, ?) FROM cloud_object "
         "WHERE class = ? AND json_type(data, ?) NOT IN ('null', 'object', 'array')");
-    fill.Bind(key).Bind("$." + key).Bind(schema.name).Bind("$." + key);
-    if (fill.Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+    fill->Bind(key).Bind("$." + key).Bind(schema.name).Bind("$." + key);
+    if (fill->Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
   }
   if (!tx.Commit()) return Fail(Code::Server, tx.error());
   return CloudError::Ok();
@@ -711,15 +721,15 @@ bool SqliteStore::SeedOnce(const std::string& version, std::string& error) {
     error = tx.error();
     return false;
   }
-  auto& seeded = Prepare("SELECT 1 FROM cloud_meta WHERE key = 'seeded'");
-  if (seeded.Step() == SQLITE_ROW) return false;
+  auto seeded = Prepare("SELECT 1 FROM cloud_meta WHERE key = 'seeded'");
+  if (seeded->Step() == SQLITE_ROW) return false;
   // Nested calls below join this transaction: SQLite has one per connection.
   auto define = [&](const ClassSchema& schema) {
-    auto& st = Prepare(
+    auto st = Prepare(
         "INSERT INTO cloud_class(name, schema) VALUES(?, ?) "
         "ON CONFLICT(name) DO UPDATE SET schema = excluded.schema");
-    st.Bind(schema.name).Bind(schema.ToJson().dump());
-    return st.Step() == SQLITE_DONE;
+    st->Bind(schema.name).Bind(schema.ToJson().dump());
+    return st->Step() == SQLITE_DONE;
   };
   for (const auto& schema : GameClasses()) {
     if (!define(schema)) {
@@ -727,8 +737,8 @@ bool SqliteStore::SeedOnce(const std::string& version, std::string& error) {
       return false;
     }
   }
-  auto& bump = Prepare("UPDATE cloud_meta SET value = value + 1 WHERE key = 'schema'");
-  bump.Step();
+  auto bump = Prepare("UPDATE cloud_meta SET value = value + 1 WHERE key = 'schema'");
+  bump->Step();
   CloudAcl readOnly;
   readOnly.publicRead = true;
   SaveEntry versionRecord{
@@ -750,8 +760,8 @@ bool SqliteStore::SeedOnce(const std::string& version, std::string& error) {
     }
     done.push_back(result);
   }
-  auto& mark = Prepare("INSERT INTO cloud_meta(key, value) VALUES('seeded', 1)");
-  if (mark.Step() != SQLITE_DONE || !tx.Commit()) {
+  auto mark = Prepare("INSERT INTO cloud_meta(key, value) VALUES('seeded', 1)");
+  if (mark->Step() != SQLITE_DONE || !tx.Commit()) {
     error = sqlite3_errmsg(db_);
     return false;
   }

@@ -67,8 +67,20 @@ class SqliteStore {
 
  private:
   class Statement;
+  // A prepared statement in use; resets it when it goes out of scope.
+  class Cursor {
+   public:
+    explicit Cursor(Statement* statement) : statement_(statement) {}
+    ~Cursor();
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    Statement* operator->() const { return statement_; }
+
+   private:
+    Statement* statement_;
+  };
   explicit SqliteStore(sqlite3* db);
-  Statement& Prepare(const std::string& sql);
+  Cursor Prepare(const std::string& sql);
   bool Exec(const char* sql, std::string& error);
   bool CreateTables(std::string& error);
   CloudError Resolve(const Caller& caller, std::string& userId);

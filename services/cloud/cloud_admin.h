@@ -1,0 +1,49 @@
+#pragma once
+
+// The operators' side of either backend, with full rights: preparing the game's classes,
+// the "version" record, event bosses, reading the ranking. Synchronous; arena-ctl and the
+// tests' preparation use it, the game never does.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/cloud.h"
+#include "services/cloud/cloud_json.h"
+
+namespace pa::cloud {
+
+class CloudAdmin {
+ public:
+  virtual ~CloudAdmin() = default;
+
+  // The embedded database in `dataDir` (created and seeded when new).
+  static std::unique_ptr<CloudAdmin> Embedded(const std::string& dataDir, std::string& error);
+  static std::unique_ptr<CloudAdmin> Parse(const std::string& serverUrl,
+                                           const std::string& applicationId,
+                                           const std::string& masterKey, std::string& error);
+
+  // Creates the game's classes or brings their permissions and keys up to date.
+  virtual CloudError Init() = 0;
+  virtual CloudError Create(const std::string& className, const Json& fields, const CloudAcl& acl,
+                            std::string& objectId) = 0;
+  virtual CloudError Update(const std::string& className, const std::string& objectId,
+                            const Json& fields) = 0;
+  // Rows in the REST form, whatever their access control.
+  virtual CloudError Find(const CloudQuery& query, std::vector<Json>& rows) = 0;
+
+  // The first "version" record is the one every client reads; keep exactly one.
+  CloudError SetVersion(const std::string& android, const std::string& ios, int expRate);
+  CloudError GetVersion(Json& row);
+  CloudError CreateBoss(std::int64_t hp, std::int64_t vit, std::int64_t enemyId,
+                        std::string& objectId);
+  CloudError ListBosses(std::vector<Json>& rows);
+  CloudError RefillBoss(const std::string& objectId, std::int64_t hp);
+  // The ten highest levels, as the ranking board asks for them.
+  CloudError Rank(std::vector<Json>& rows);
+};
+
+// The ranking board's line for one player: rank right-aligned in 2, level in 3.
+std::string RankLine(int rank, std::int64_t level, const std::string& playerName);
+
+}  // namespace pa::cloud

@@ -1,0 +1,444 @@
+// One suite for every cloud backend: what the game relies on, asked of each the same way.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "contract_fixture.h"
+
+namespace pa::cloud::testing {
+namespace {
+
+using Code = CloudError::Code;
+
+class CloudContract : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    kind_ = GetParam() == "Embedded" ? MakeEmbeddedKind() : MakeParseKind();
+    if (auto why = kind_->Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    kind_->SetUp();
+  }
+  void TearDown() override {
+    if (kind_) {
+      clients_.clear();
+      kind_->TearDown();
+    }
+  }
+  CloudBackend& NewClient() {
+    clients_.push_back(kind_->NewClient());
+    return *clients_.back();
+  }
+  // A client signed in as a fresh user.
+  CloudBackend& SignedIn(std::string* name = nullptr) {
+    CloudBackend& client = NewClient();
+    std::string user = UniqueName("u");
+    CloudError e = SignUp(client, user, "pw-" + user);
+    EXPECT_FALSE(e) << e.message;
+    if (name) *name = user;
+    return client;
+  }
+  // A player record as the character creation makes it: seven items, then the player.
+  CloudObjectPtr NewPlayer(CloudBackend& client, const std::string& playerName, int level) {
+    const CloudUser* user = client.CurrentUser();
+    EXPECT_TRUE(user);
+    auto acl = CloudAcl::PublicReadOwnerWrite(user->objectId);
+    auto player = CloudObject::Create("player");
+    player->SetAcl(acl);
+    player->Set("userName", user->userName);
+    player->Set("playerName", playerName);
+    player->Set("level", level);
+    player->Set("exp", 0);
+    for (int i = 0; i < 7; ++i) {
+      auto item = CloudObject::Create("item");
+      item->SetAcl(acl);
+      item->Set("item_id", i == 0 ? 1 : 0);
+      for (const char* key : {"exp", "option0", "option1", "option2"})
+        item->Set(key, 0);
+      player->Set("item" + std::to_string(i), item);
+    }
+    return player;
+  }
+  std::unique_ptr<BackendKind> kind_;
+  std::vector<std::unique_ptr<CloudBackend>> clients_;
+};
+
+TEST_P(CloudContract, SignUpLogInLogOutAndTheCurrentUser) {
+  CloudBackend& client = NewClient();
+  EXPECT_EQ(client.CurrentUser(), nullptr);
+  std::string name = UniqueName("u");
+  ASSERT_FALSE(SignUp(client, name, "secret1"));
+  ASSERT_TRUE(client.CurrentUser());
+  std::string id = client.CurrentUser()->objectId;
+  EXPECT_FALSE(id.empty());
+  EXPECT_EQ(client.CurrentUser()->userName, name);
+
+  ASSERT_FALSE(Call(client, [&](auto done) { client.LogOut(done); }));
+  EXPECT_EQ(client.CurrentUser(), nullptr);
+
+  CloudBackend& other = NewClient();
+  ASSERT_FALSE(LogIn(other, name, "secret1"));
+  ASSERT_TRUE(other.CurrentUser());
+  EXPECT_EQ(other.CurrentUser()->objectId, id);
+  EXPECT_EQ(other.CurrentUser()->userName, name);
+}
+
+TEST_P(CloudContract, AccountFailuresAreReportedAndSignNobodyIn) {
+  std::string name = UniqueName("u");
+  ASSERT_FALSE(SignUp(NewClient(), name, "right"));
+  struct Case {
+    const char* what;
+    bool signUp;
+    std::string user, password;
+    Code code;
+  };
+  const Case cases[] = {
+      {"taken name", true, name, "other", Code::UsernameTaken},
+      {"wrong password", false, name, "wrong", Code::InvalidLogin},
+      {"unknown user", false, UniqueName("nobody"), "right", Code::InvalidLogin},
+      {"empty password", false, name, "", Code::InvalidInput},
+      {"oversized name", true, std::string(CloudLimits::kMaxUserNameLength + 1, 'n'), "pw",
+       Code::InvalidInput},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloudBackend& client = NewClient();
+    CloudError e =
+        c.signUp ? SignUp(client, c.user, c.password) : LogIn(client, c.user, c.password);
+    EXPECT_EQ(e.code, c.code) << e.message;
+    EXPECT_FALSE(e.message.empty());
+    EXPECT_EQ(client.CurrentUser(), nullptr);
+  }
+}
+
+TEST_P(CloudContract, APlayerWithItsItemsIsCreatedFoundFetchedAndSavedWhole) {
+  std::string user;
+  CloudBackend& owner = SignedIn(&user);
+  auto player = NewPlayer(owner, "Taro", 1);
+  ASSERT_FALSE(Save(owner, player));
+  ASSERT_FALSE(player->ObjectId().empty());
+  EXPECT_TRUE(player->CreatedAt().has_value());
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_FALSE(player->GetObject("item" + std::to_string(i))->IsNew()) << i;
+  }
+  EXPECT_FALSE(player->IsDirty());
+
+  // The game changes items in place and saves only the player: the items must follow.
+  player->Set("level", 2);
+  player->Set("exp", 150);
+  player->GetObject("item3")->Set("item_id", 42);
+  player->GetObject("item3")->Set("option0", 2);
+  ASSERT_FALSE(Save(owner, player));
+  EXPECT_FALSE(player->GetObject("item3")->IsDirty());
+
+  // Another device reads it as the title and the menu do: by user name, then each item.
+  CloudBackend& reader = SignedIn();
+  std::vector<CloudObjectPtr> found;
+  ASSERT_FALSE(Find(reader, CloudQuery("player").WhereEqualTo("userName", user), found));
+  ASSERT_EQ(found.size(), 1u);
+  const auto& read = found[0];
+  EXPECT_EQ(read->ObjectId(), player->ObjectId());
+  EXPECT_EQ(read->GetString("playerName"), "Taro");
+  EXPECT_EQ(read->GetInt("level"), 2);
+  EXPECT_EQ(read->GetInt("exp"), 150);
+  for (int i = 0; i < 7; ++i) {
+    auto item = read->GetObject("item" + std::to_string(i));
+    ASSERT_TRUE(item) << i;
+    EXPECT_EQ(item->ObjectId(), player->GetObject("item" + std::to_string(i))->ObjectId());
+    ASSERT_FALSE(Fetch(reader, item)) << i;
+    int wantId = i == 0 ? 1 : (i == 3 ? 42 : 0);
+    EXPECT_EQ(item->GetInt("item_id"), wantId) << i;
+    EXPECT_EQ(item->GetInt("option0"), i == 3 ? 2 : 0) << i;
+    ASSERT_TRUE(item->Acl());
+    EXPECT_TRUE(item->Acl()->publicRead);
+    EXPECT_TRUE(item->Acl()->CanWrite(owner.CurrentUser()->objectId));
+  }
+}
+
+TEST_P(CloudContract, FieldKindsReadBackAsWritten) {
+  CloudBackend& client = SignedIn();
+  std::string id;
+  ASSERT_FALSE(kind_->Admin().Create("eventboss",
+                                     {{"hp", 5000000000LL}, {"vit", 7}, {"enemyid", 12}},
+                                     CloudAcl{true, true, {}, {}}, id));
+  auto read = CloudObject::WithoutData("eventboss", id);
+  ASSERT_FALSE(Fetch(client, read));
+  EXPECT_EQ(read->GetLong("hp"), 5000000000LL);
+  EXPECT_EQ(read->GetInt("vit"), 7);
+  EXPECT_EQ(read->GetInt("enemyid"), 12);
+  EXPECT_TRUE(read->UpdatedAt().has_value());
+
+  auto player = NewPlayer(client, "日本語の名前", 3);
+  ASSERT_FALSE(Save(client, player));
+  auto again = CloudObject::WithoutData("player", player->ObjectId());
+  ASSERT_FALSE(Fetch(client, again));
+  EXPECT_EQ(again->GetString("playerName"), "日本語の名前");
+  EXPECT_EQ(again->GetObject("item0")->ClassName(), "item");
+}
+
+TEST_P(CloudContract, QueriesFilterOrderAndLimit) {
+  CloudBackend& client = SignedIn();
+  // Levels far above anything else on a shared server, so the top of the ranking is ours.
+  const int base =
+      1000000 + static_cast<int>(std::hash<std::string>{}(UniqueName("l")) % 1000) * 100;
+  std::string tag = UniqueName("rank");
+  for (int i = 0; i < 12; ++i) {
+    auto player = NewPlayer(client, tag + "-" + std::to_string(i), base + (i * 7) % 12);
+    player->Set("userName", tag);
+    ASSERT_FALSE(Save(client, player)) << i;
+  }
+  std::vector<CloudObjectPtr> found;
+  ASSERT_FALSE(Find(client, CloudQuery("player").OrderByDescending("level").Limit(10), found));
+  ASSERT_EQ(found.size(), 10u);
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(found[i]->GetInt("level"), base + 11 - i) << i;
+
+  struct Case {
+    const char* what;
+    CloudQuery query;
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {"equal to a string", CloudQuery("player").WhereEqualTo("userName", tag), 12},
+      {"equal to a number",
+       CloudQuery("player").WhereEqualTo("userName", tag).WhereEqualTo("level", base + 4), 1},
+      {"greater than",
+       CloudQuery("player").WhereEqualTo("userName", tag).WhereGreaterThan("level", base + 8), 3},
+      {"greater than the highest", CloudQuery("player").WhereGreaterThan("level", base + 11), 0},
+      {"limit", CloudQuery("player").WhereEqualTo("userName", tag).Limit(5), 5},
+      {"limit 0", CloudQuery("player").WhereEqualTo("userName", tag).Limit(0), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(Find(client, c.query, found));
+    EXPECT_EQ(found.size(), c.count);
+    for (const auto& o : found) {
+      for (const auto& cond : c.query.Conditions()) {
+        if (cond.op == CloudQuery::Op::GreaterThan) {
+          EXPECT_GT(o->GetLong(cond.key), std::get<std::int64_t>(cond.value));
+        }
+      }
+    }
+  }
+}
+
+TEST_P(CloudContract, AccessControlRefusesWhatACallerMayNotDo) {
+  CloudBackend& owner = SignedIn();
+  auto player = NewPlayer(owner, "Owner", 5);
+  ASSERT_FALSE(Save(owner, player));
+
+  // Another player reads the record (the ranking does) but cannot change it or its items.
+  CloudBackend& other = SignedIn();
+  auto theirs = CloudObject::WithoutData("player", player->ObjectId());
+  ASSERT_FALSE(Fetch(other, theirs));
+  theirs->Set("level", 999);
+  EXPECT_TRUE(Save(other, theirs));
+  auto item = theirs->GetObject("item0");
+  item->Set("item_id", 777);
+  EXPECT_TRUE(Save(other, item));
+
+  auto check = CloudObject::WithoutData("player", player->ObjectId());
+  ASSERT_FALSE(Fetch(owner, check));
+  EXPECT_EQ(check->GetInt("level"), 5);
+  ASSERT_FALSE(Fetch(owner, check->GetObject("item0")));
+  EXPECT_EQ(check->GetObject("item0")->GetInt("item_id"), 1);
+
+  // The operators' records: players read "version" but never write or create one.
+  std::vector<CloudObjectPtr> found;
+  ASSERT_FALSE(Find(other, CloudQuery("version"), found));
+  ASSERT_FALSE(found.empty());
+  found[0]->Set("exp", 100000);
+  EXPECT_TRUE(Save(other, found[0]));
+  auto forged = CloudObject::Create("version");
+  forged->Set("android", "9.9.9");
+  EXPECT_TRUE(Save(other, forged));
+  EXPECT_TRUE(forged->IsNew());
+  Json version;
+  ASSERT_FALSE(kind_->Admin().GetVersion(version));
+  EXPECT_NE(version.value("exp", 0), 100000);
+
+  struct Case {
+    const char* what;
+    std::function<CloudError(CloudBackend&)> run;
+  };
+  const Case refused[] = {
+      {"a class nobody made",
+       [](CloudBackend& c) {
+         auto o = CloudObject::Create("nosuchclass");
+         o->Set("a", 1);
+         return Save(c, o);
+       }},
+      {"a key the class does not have",
+       [](CloudBackend& c) {
+         auto o = CloudObject::Create("zonbi");
+         o->Set("cheat", 1);
+         return Save(c, o);
+       }},
+      {"a query on a class nobody made",
+       [](CloudBackend& c) {
+         std::vector<CloudObjectPtr> f;
+         return Find(c, CloudQuery("nosuchclass"), f);
+       }},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    CloudError e = c.run(other);
+    EXPECT_TRUE(e);
+    EXPECT_FALSE(e.message.empty());
+  }
+}
+
+TEST_P(CloudContract, EventBossesAreForSignedInPlayersOnly) {
+  std::string id;
+  ASSERT_FALSE(kind_->Admin().CreateBoss(100, 3, 12, id));
+  CloudBackend& anonymous = NewClient();
+  std::vector<CloudObjectPtr> found;
+  EXPECT_EQ(Find(anonymous, CloudQuery("eventboss").WhereGreaterThan("hp", 0), found).code,
+            Code::AccessDenied);
+
+  CloudBackend& player = SignedIn();
+  ASSERT_FALSE(Find(player, CloudQuery("eventboss").WhereGreaterThan("hp", 0).Limit(1000), found));
+  bool seen = false;
+  for (const auto& o : found) {
+    EXPECT_GT(o->GetLong("hp"), 0);
+    seen = seen || o->ObjectId() == id;
+  }
+  EXPECT_TRUE(seen);
+  // A defeated boss no longer answers the event query.
+  ASSERT_FALSE(kind_->Admin().RefillBoss(id, 0));
+  ASSERT_FALSE(Find(player, CloudQuery("eventboss").WhereGreaterThan("hp", 0).Limit(1000), found));
+  for (const auto& o : found)
+    EXPECT_NE(o->ObjectId(), id);
+}
+
+TEST_P(CloudContract, IncrementsFromTwoClientsInterleaveWithoutLoss) {
+  std::string id;
+  ASSERT_FALSE(kind_->Admin().CreateBoss(1000, 0, 1, id));
+  CloudBackend& a = SignedIn();
+  CloudBackend& b = SignedIn();
+  auto bossA = CloudObject::WithoutData("eventboss", id);
+  auto bossB = CloudObject::WithoutData("eventboss", id);
+  ASSERT_FALSE(Fetch(a, bossA));
+  ASSERT_FALSE(Fetch(b, bossB));
+
+  // Both clients hold the same stale value and take hits off it, with saves in flight on
+  // both at once: an increment the backend performs loses none of them.
+  int pending = 0, failures = 0;
+  for (int round = 0; round < 10; ++round) {
+    for (auto [client, boss, amount] : {std::tuple{&a, bossA, -3}, std::tuple{&b, bossB, -5}}) {
+      boss->Increment("hp", amount);
+      ++pending;
+      client->Save(boss, [&](const CloudError& e) {
+        failures += e ? 1 : 0;
+        --pending;
+      });
+    }
+    auto both = [&] {
+      a.Pump();
+      return pending == 0;
+    };
+    ASSERT_TRUE(PumpUntil(b, both));
+  }
+  EXPECT_EQ(failures, 0);
+  auto check = CloudObject::WithoutData("eventboss", id);
+  ASSERT_FALSE(Fetch(a, check));
+  EXPECT_EQ(check->GetLong("hp"), 1000 - 10 * 3 - 10 * 5);
+  // Each client's copy holds a value the backend actually had, never its own guess.
+  EXPECT_LE(bossA->GetLong("hp"), 1000 - 10 * 3);
+  EXPECT_GE(bossA->GetLong("hp"), 1000 - 80);
+}
+
+TEST_P(CloudContract, BadInputFailsThroughTheCallbackAndWritesNothing) {
+  CloudBackend& client = SignedIn();
+  std::string tag = UniqueName("bad");
+  struct Case {
+    const char* what;
+    std::function<void(CloudObject&)> spoil;
+  };
+  const Case cases[] = {
+      {"key with a space", [](CloudObject& o) { o.Set("bad key", 1); }},
+      {"key starting with a digit", [](CloudObject& o) { o.Set("1st", 1); }},
+      {"the backend's own key", [](CloudObject& o) { o.Set("objectId", "x"); }},
+      {"oversized string",
+       [](CloudObject& o) {
+         o.Set("playerName", std::string(CloudLimits::kMaxStringBytes + 1, 'x'));
+       }},
+      {"not UTF-8", [](CloudObject& o) { o.Set("playerName", std::string("\xff\xfe")); }},
+      {"not a number", [](CloudObject& o) { o.Set("exp", std::nan("")); }},
+      {"wrong kind for the key", [](CloudObject& o) { o.Set("level", "high"); }},
+      {"bad class of a child",
+       [](CloudObject& o) { o.Set("item0", CloudObject::Create("bad-class")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto player = NewPlayer(client, "p", 1);
+    player->Set("userName", tag);
+    c.spoil(*player);
+    CloudError e = Save(client, player);
+    EXPECT_TRUE(e);
+    EXPECT_FALSE(e.message.empty());
+    EXPECT_TRUE(player->IsNew());
+  }
+  std::vector<CloudObjectPtr> found;
+  ASSERT_FALSE(Find(client, CloudQuery("player").WhereEqualTo("userName", tag), found));
+  EXPECT_TRUE(found.empty());
+
+  const CloudQuery badQueries[] = {
+      CloudQuery("bad class"),
+      CloudQuery("player").WhereEqualTo("user name", "x"),
+      CloudQuery("player").OrderByDescending("1level"),
+      CloudQuery("player").Limit(-1),
+  };
+  for (const auto& q : badQueries) {
+    EXPECT_EQ(Find(client, q, found).code, Code::InvalidInput) << q.ClassName();
+  }
+}
+
+TEST_P(CloudContract, AStoppedServerFailsThroughTheCallback) {
+  auto dead = kind_->DeadClient();
+  if (!dead) GTEST_SKIP() << "this backend has no server to stop";
+  struct Case {
+    const char* what;
+    std::function<CloudError(CloudBackend&)> run;
+  };
+  const Case cases[] = {
+      {"log-in", [](CloudBackend& c) { return LogIn(c, "someone", "pw"); }},
+      {"query",
+       [](CloudBackend& c) {
+         std::vector<CloudObjectPtr> f;
+         return Find(c, CloudQuery("version"), f);
+       }},
+      {"save",
+       [](CloudBackend& c) {
+         auto o = CloudObject::Create("zonbi");
+         o->Set("stage", 1);
+         return Save(c, o);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloudError e = c.run(*dead);
+    EXPECT_EQ(e.code, Code::Network) << e.message;
+  }
+}
+
+TEST_P(CloudContract, PushRegistrationFinishesOnceForEachListener) {
+  CloudBackend& client = NewClient();
+  int calls = 0;
+  std::optional<std::string> error = "unset";
+  int id = client.AddRegistrationHandler([&](const std::optional<std::string>& e) {
+    ++calls;
+    error = e;
+  });
+  ASSERT_TRUE(PumpUntil(client, [&] { return calls > 0; }));
+  EXPECT_EQ(error, std::nullopt);
+  client.RemoveHandler(id);
+  for (int i = 0; i < 20; ++i)
+    client.Pump();
+  EXPECT_EQ(calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(, CloudContract, ::testing::Values("Embedded", "Parse"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace pa::cloud::testing

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Runs a command against a private Parse Server on a private PostgreSQL cluster, both on free
+# loopback ports in a temporary folder, and stops both afterwards whatever happens.
+# The command finds the server in PA_PARSE_URL, PA_PARSE_APP_ID and PA_PARSE_MASTER_KEY_FILE.
+#   with_parse_server.sh COMMAND [ARGS...]
+set -euo pipefail
+
+pg_bin=${PA_PG_BIN:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)}
+parse_dir=${PA_PARSE_SERVER_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/pandora-arena/parse-server}
+parse_main="$parse_dir/node_modules/parse-server/bin/parse-server"
+[ -x "$pg_bin/initdb" ] || { echo "with_parse_server: PostgreSQL is not installed (tools/setup)" >&2; exit 1; }
+[ -f "$parse_main" ] || { echo "with_parse_server: Parse Server is not installed (tools/setup)" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pa-parse.XXXXXX")
+parse_pid=""
+pg_started=""
+
+# PostgreSQL refuses to run as root: then the cluster belongs to the postgres system user.
+as_pg=()
+if [ "$(id -u)" -eq 0 ]; then
+  as_pg=(runuser -u postgres --)
+  chmod 755 "$work"
+fi
+
+cleanup() {
+  if [ -n "$parse_pid" ]; then
+    kill "$parse_pid" 2>/dev/null || true
+    wait "$parse_pid" 2>/dev/null || true
+  fi
+  if [ -n "$pg_started" ]; then
+    "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$work/pg" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
+}
+
+mkdir -p "$work/pg" "$work/run"
+[ ${#as_pg[@]} -eq 0 ] || chown postgres "$work/pg" "$work/run"
+"${as_pg[@]}" "$pg_bin/initdb" -D "$work/pg" -U parse -A trust -E UTF8 --no-locale >"$work/initdb.log" 2>&1 ||
+  { cat "$work/initdb.log" >&2; exit 1; }
+
+# A port taken between the probe and the bind makes start fail; try a few.
+for attempt in 1 2 3 4 5; do
+  pg_port=$(free_port)
+  if "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$work/pg" -w -t 60 -l "$work/run/pg.log" \
+    -o "-p $pg_port -k $work/run -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null; then
+    pg_started=1
+    break
+  fi
+done
+[ -n "$pg_started" ] || { cat "$work/run/pg.log" >&2; exit 1; }
+"${as_pg[@]}" "$pg_bin/createdb" -h 127.0.0.1 -p "$pg_port" -U parse parse
+
+master_key=$(head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n')
+app_id="pandora-arena-test"
+umask 077
+printf '%s' "$master_key" >"$work/master.key"
+config="$work/parse.json"
+for attempt in 1 2 3 4 5; do
+  parse_port=$(free_port)
+  # The master key goes through a private config file, never the command line.
+  cat >"$config" <<JSON
+{
+  "appId": "$app_id",
+  "masterKey": "$master_key",
+  "masterKeyIps": ["127.0.0.1", "::1"],
+  "databaseURI": "postgres://parse@127.0.0.1:$pg_port/parse",
+  "port": $parse_port,
+  "host": "127.0.0.1",
+  "mountPath": "/parse",
+  "serverURL": "http://127.0.0.1:$parse_port/parse",
+  "allowClientClassCreation": false,
+  "enableAnonymousUsers": false,
+  "logLevel": "${PA_PARSE_LOG_LEVEL:-error}",
+  "verbose": false
+}
+JSON
+  node "$parse_main" "$config" >"$work/parse.log" 2>&1 &
+  parse_pid=$!
+  for _ in $(seq 1 300); do
+    if curl -sf "http://127.0.0.1:$parse_port/parse/health" >/dev/null 2>&1; then break 2; fi
+    kill -0 "$parse_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$parse_pid" 2>/dev/null || true
+  wait "$parse_pid" 2>/dev/null || true
+  parse_pid=""
+done
+[ -n "$parse_pid" ] || { echo "with_parse_server: Parse Server did not start" >&2; tail -20 "$work/parse.log" >&2; exit 1; }
+
+export PA_PARSE_URL="http://127.0.0.1:$parse_port/parse"
+export PA_PARSE_APP_ID="$app_id"
+export PA_PARSE_MASTER_KEY_FILE="$work/master.key"
+set +e
+"$@"
+rc=$?
+set -e
+if [ $rc -ne 0 ] && [ -n "${PA_PARSE_SHOW_LOG:-}" ]; then tail -50 "$work/parse.log" >&2; fi
+exit $rc
