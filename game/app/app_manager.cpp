@@ -197,7 +197,9 @@ Clock::time_point AppManager::DefaultItemExpTime() {
 
 void AppManager::UpdateSaveItemBuffTime() {
   const std::string fallback = std::to_string(ToBinary(DefaultItemExpTime()));
-  const std::string text = pa::Prefs().GetString(ITEM_EXP_TIME_KEY, fallback);
+  // A manager made without a store (tests of other parts) starts with no buff.
+  const std::string text =
+      pa::detail::PrefsSlot() ? pa::Prefs().GetString(ITEM_EXP_TIME_KEY, fallback) : fallback;
   std::int64_t stored = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), stored);
   std::optional<Clock::time_point> when;

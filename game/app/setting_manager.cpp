@@ -4,6 +4,7 @@
 
 #include "game/app/app_manager.h"
 #include "game/app/load_manager.h"
+#include "game/menus/main_menu.h"
 
 pa::Routine SettingManager::Run() {
   AppManager* app = AppManager::Instance();
@@ -18,7 +19,7 @@ pa::Routine SettingManager::Run() {
   }
   app->LoadManager->SetLoading(false);
   app->UpdateSaveItemBuffTime();
-  if (openTopMenu) openTopMenu();
+  if (MainMenu* menu = mainMenu.get()) menu->OpenMenu(MainMenu::Menu::MenuTop);
 }
 
 void SettingManager::Start() {

@@ -1,0 +1,158 @@
+// The start-up scenes: the first scene with the application manager and its overlay, the
+// title, character creation, the menu scene and the scene after death.
+
+#include "content/art/art_catalogue.h"
+#include "content/data/item_tables.h"
+#include "content/scenes/register_scenes.h"
+#include "content/scenes/scene_names.h"
+#include "content/scenes/ui_kit.h"
+#include "game/app/ads_show.h"
+#include "game/app/app_manager.h"
+#include "game/app/create_scene.h"
+#include "game/app/dead_scene.h"
+#include "game/app/initialize_scene.h"
+#include "game/app/load_manager.h"
+#include "game/app/screen_fade.h"
+#include "game/app/setting_manager.h"
+#include "game/app/title_scene.h"
+#include "game/ui/touch_event_sender.h"
+
+namespace pa::content {
+
+namespace {
+
+// Above every scene's canvas, so the cover hides them and the blocker takes touches first.
+constexpr int kOverlayOrder = 1000;
+// A name fits on one name plate.
+constexpr int kPlayerNameLimit = 10;
+
+constexpr Color kClear{0, 0, 0, 0};
+constexpr Color kBlack{0, 0, 0, 1};
+constexpr Color kTitleSky{0.10f, 0.16f, 0.34f, 1};
+constexpr Color kCreateSky{0.12f, 0.22f, 0.30f, 1};
+constexpr Color kMenuSky{0.16f, 0.20f, 0.28f, 1};
+constexpr Color kDeadSky{0.28f, 0.04f, 0.06f, 1};
+constexpr Color kInk{0.15f, 0.12f, 0.10f, 1};
+constexpr Color kGold{1.0f, 0.86f, 0.40f, 1};
+
+void AddLoadOverlay(GameObject& manager, AppManager& app) {
+  GameObject* canvas = ui::MakeCanvas("LoadCanvas", kOverlayOrder, manager.transform());
+
+  Image* fadeImage = ui::MakeFullScreenImage("Fade", canvas->transform(), kBlack);
+  fadeImage->SetRaycastTarget(false);
+  auto* group = fadeImage->gameObject()->AddComponent<CanvasGroup>();
+  group->SetAlpha(0);
+  group->SetBlocksRaycasts(false);
+  auto* fade = fadeImage->gameObject()->AddComponent<ScreenFade>();
+  fade->group = group;
+
+  Text* loadText =
+      ui::MakeText("LoadText", canvas->transform(), "Loading.", 44, {220, -700}, {420, 120});
+  loadText->SetAlignment(TextAnchor::MiddleRight);
+
+  // Transparent, but a ray target: while active nothing below gets a touch.
+  Image* blocker = ui::MakeFullScreenImage("Raycast", canvas->transform(), kClear);
+
+  auto* load = canvas->AddComponent<LoadManager>();
+  load->fadeImage = fadeImage;
+  load->fade = fade;
+  load->loadText = loadText;
+  load->raycast = blocker->gameObject();
+  app.LoadManager = load;
+}
+
+}  // namespace
+
+void BuildFirstScene() {
+  GameObject* manager = GameObject::Create("AppManager");
+  auto* app = manager->AddComponent<AppManager>();
+  AddItemTables(*manager, *app);
+  AddLoadOverlay(*manager, *app);
+  // The ad wrapper needs the ad networks; a run without them (some tests) has no ads.
+  if (pa::detail::PrimaryAdsSlot() && pa::detail::FallbackAdsSlot()) {
+    app->adsShow = manager->AddComponent<AdsShow>();
+  }
+  GameObject::Create("InitializeScene")->AddComponent<InitializeScene>();
+}
+
+void BuildTitleScene() {
+  GameObject* canvas = ui::MakeCanvas("Canvas");
+  ui::MakeFullScreenImage("Background", canvas->transform(), kTitleSky)->SetRaycastTarget(false);
+  ui::MakeText("Logo", canvas->transform(), "Pandora Arena", 110, {0, 320}, {860, 200}, kGold)
+      ->SetBold(true);
+  Text* inputText =
+      ui::MakeText("InputText", canvas->transform(), "Tap to Start", 56, {0, -380}, {860, 160});
+
+  // Over everything but the two small buttons: a tap anywhere else starts sign-in.
+  Image* screen = ui::MakeFullScreenImage("Screen", canvas->transform(), kClear);
+
+  GameObject* errorObj = GameObject::CreateUI("Error", canvas->transform());
+  static_cast<RectTransform*>(errorObj->transform())->Stretch();
+  ui::MakeSpriteImage("Panel", errorObj->transform(), art::paths::kPanel, {0, 0}, {780, 420})
+      ->SetRaycastTarget(false);
+  ui::MakeText("Message", errorObj->transform(),
+               "新しいバージョンがあります\nアップデートしてください\n(タップで終了)", 40, {0, 0},
+               {720, 360}, kInk);
+  errorObj->SetActive(false);
+
+  GameObject* controller = GameObject::Create("TitleScene");
+  auto* title = controller->AddComponent<TitleScene>();
+  title->inputText = inputText;
+  title->screen = screen;
+  title->errorObj = errorObj;
+
+  Image* privacy = ui::MakeSpriteImage("Privacy", canvas->transform(), art::paths::kButtonGrey,
+                                       {-250, -720}, {320, 90});
+  ui::MakeText("Label", privacy->transform(), "Privacy Policy", 30, {0, 0}, {300, 80});
+  Lattice::Input::InputExtensions::OnTouchEvent(privacy)->clickEvent.Add(
+      [title = Handle<TitleScene>(title)](Lattice::Input::TouchEventArgs) {
+        if (title) title->Privacy();
+      });
+}
+
+void BuildCreateScene() {
+  GameObject* canvas = ui::MakeCanvas("Canvas");
+  ui::MakeFullScreenImage("Background", canvas->transform(), kCreateSky)->SetRaycastTarget(false);
+  ui::MakeText("Prompt", canvas->transform(), "名前を入力してください", 52, {0, 260}, {860, 120});
+
+  Image* field = ui::MakeSpriteImage("NameField", canvas->transform(), art::paths::kPanel, {0, 60},
+                                     {700, 130});
+  Text* typed = ui::MakeText("Text", field->transform(), "", 48, {0, 0}, {640, 110}, kInk);
+  Text* placeholder = ui::MakeText("Placeholder", field->transform(), "タップして入力", 44, {0, 0},
+                                   {640, 110}, Color{0.45f, 0.42f, 0.40f, 1});
+  auto* input = field->gameObject()->AddComponent<InputField>();
+  input->SetTextComponent(typed);
+  input->SetPlaceholder(placeholder->gameObject());
+  input->SetCharacterLimit(kPlayerNameLimit);
+
+  Text* message = ui::MakeText("Message", canvas->transform(), "", 38, {0, -140}, {860, 140},
+                               Color{1, 0.6f, 0.55f, 1});
+
+  auto* create = GameObject::Create("CreateScene")->AddComponent<CreateScene>();
+  create->inputField = input;
+  create->messageText = message;
+}
+
+void BuildSettingScene() {
+  GameObject* canvas = ui::MakeCanvas("Canvas");
+  ui::MakeFullScreenImage("Background", canvas->transform(), kMenuSky)->SetRaycastTarget(false);
+  GameObject::Create("SettingManager")->AddComponent<SettingManager>();
+}
+
+void BuildDeadScene() {
+  GameObject* canvas = ui::MakeCanvas("Canvas");
+  Image* screen = ui::MakeFullScreenImage("Screen", canvas->transform(), kDeadSky);
+  ui::MakeText("Message", canvas->transform(), "やられた…", 96, {0, 120}, {860, 200}, kGold);
+  ui::MakeText("Hint", canvas->transform(), "タップでメニューへ", 44, {0, -200}, {860, 120});
+  GameObject::Create("DeadScene")->AddComponent<DeadScene>()->screen = screen;
+}
+
+void RegisterScenes() {
+  Scenes::Register(scenes::kFirst, [](Scene) { BuildFirstScene(); });
+  Scenes::Register(scenes::kTitle, [](Scene) { BuildTitleScene(); });
+  Scenes::Register(scenes::kCreate, [](Scene) { BuildCreateScene(); });
+  Scenes::Register(scenes::kSetting, [](Scene) { BuildSettingScene(); });
+  Scenes::Register(scenes::kDead, [](Scene) { BuildDeadScene(); });
+}
+
+}  // namespace pa::content

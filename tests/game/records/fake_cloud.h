@@ -1,0 +1,179 @@
+#pragma once
+
+// A cloud backend in memory for tests: answers in the next Pump() like the real ones, counts
+// calls, and fails the calls a test picks.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/cloud.h"
+
+class FakeCloud : public pa::CloudBackend {
+ public:
+  enum class Op { SignUp, LogIn, LogOut, Find, Fetch, Save };
+
+  // Calls of `op` fail while the predicate says so (given the class name, or the user name).
+  std::map<Op, std::function<bool(const std::string&)>> failWhen;
+  std::map<Op, int> calls;
+  std::map<std::string, std::string> users;  // name -> password
+  std::map<std::string, std::vector<pa::CloudObjectPtr>> classes;
+  std::vector<std::string> logIns;  // user names, in order
+  bool validation = false;
+
+  void FailAlways(Op op) {
+    failWhen[op] = [](const std::string&) { return true; };
+  }
+  void FailClass(Op op, std::string className) {
+    failWhen[op] = [className](const std::string& c) { return c == className; };
+  }
+
+  void SetResponseValidation(bool on) override { validation = on; }
+  void SignUp(const std::string& userName, const std::string& password,
+              DoneCallback done) override {
+    ++calls[Op::SignUp];
+    Later([this, userName, password, done] {
+      if (Fails(Op::SignUp, userName)) return done(Error("sign-up refused"));
+      if (users.count(userName))
+        return done(pa::CloudError::Make(pa::CloudError::Code::UsernameTaken, "taken"));
+      users[userName] = password;
+      SetUser(userName);
+      done({});
+    });
+  }
+  void LogIn(const std::string& userName, const std::string& password, DoneCallback done) override {
+    ++calls[Op::LogIn];
+    logIns.push_back(userName);
+    Later([this, userName, password, done] {
+      auto it = users.find(userName);
+      if (Fails(Op::LogIn, userName) || it == users.end() || it->second != password)
+        return done(pa::CloudError::Make(pa::CloudError::Code::InvalidLogin, "invalid login"));
+      SetUser(userName);
+      done({});
+    });
+  }
+  void LogOut(DoneCallback done) override {
+    ++calls[Op::LogOut];
+    Later([this, done] {
+      user.reset();
+      if (done) done({});
+    });
+  }
+  const pa::CloudUser* CurrentUser() const override { return user ? &*user : nullptr; }
+
+  void Find(const pa::CloudQuery& query, FindCallback done) override {
+    ++calls[Op::Find];
+    Later([this, query, done] {
+      if (Fails(Op::Find, query.ClassName())) return done(Error("query failed"), {});
+      std::vector<pa::CloudObjectPtr> found;
+      for (const auto& object : classes[query.ClassName()]) {
+        bool match = true;
+        for (const auto& c : query.Conditions())
+          if (c.op == pa::CloudQuery::Op::EqualTo && object->Get(c.key) != c.value) match = false;
+        if (match) found.push_back(Copy(*object));
+      }
+      done({}, std::move(found));
+    });
+  }
+  void Fetch(pa::CloudObjectPtr object, DoneCallback done) override {
+    ++calls[Op::Fetch];
+    Later([this, object, done] {
+      if (Fails(Op::Fetch, object->ClassName())) return done(Error("fetch failed"));
+      pa::CloudObjectPtr stored = Stored(object->ClassName(), object->ObjectId());
+      if (!stored) return done(pa::CloudError::Make(pa::CloudError::Code::NotFound, "no object"));
+      object->BackendClearFields();
+      for (const auto& [k, v] : stored->Fields())
+        object->BackendSetField(k, v);
+      done({});
+    });
+  }
+  void Save(pa::CloudObjectPtr object, DoneCallback done) override {
+    ++calls[Op::Save];
+    Later([this, object, done] {
+      if (Fails(Op::Save, object->ClassName())) {
+        if (done) done(Error("save failed"));
+        return;
+      }
+      Store(object);
+      if (done) done({});
+    });
+  }
+
+  int AddRegistrationHandler(RegistrationHandler) override { return 0; }
+  int AddNotificationHandler(NotificationHandler) override { return 0; }
+  void RemoveHandler(int) override {}
+
+  void Pump() override {
+    std::deque<std::function<void()>> now;
+    now.swap(pending);
+    for (auto& f : now)
+      f();
+  }
+  bool Idle() const { return pending.empty(); }
+
+  // The stored objects of a class (not copies), for assertions.
+  const std::vector<pa::CloudObjectPtr>& Objects(const std::string& className) {
+    return classes[className];
+  }
+  pa::CloudObjectPtr Stored(const std::string& className, const std::string& id) {
+    for (const auto& o : classes[className])
+      if (o->ObjectId() == id) return o;
+    return nullptr;
+  }
+  // Signs a user in directly, as if a log-in had completed.
+  void SetUser(const std::string& userName) {
+    user = pa::CloudUser{"u-" + userName, userName};
+    if (!users.count(userName)) users[userName] = "";
+  }
+
+ private:
+  static pa::CloudError Error(const std::string& why) {
+    return pa::CloudError::Make(pa::CloudError::Code::Network, why);
+  }
+  bool Fails(Op op, const std::string& what) {
+    auto it = failWhen.find(op);
+    return it != failWhen.end() && it->second && it->second(what);
+  }
+  void Later(std::function<void()> f) { pending.push_back(std::move(f)); }
+
+  // A pointer read back is a reference without data, as from a real backend.
+  pa::CloudObjectPtr Copy(const pa::CloudObject& stored) {
+    auto copy = pa::CloudObject::WithoutData(stored.ClassName(), stored.ObjectId());
+    for (const auto& [k, v] : stored.Fields()) {
+      if (auto* p = std::get_if<pa::CloudObjectPtr>(&v); p && *p) {
+        copy->BackendSetField(k, pa::CloudObject::WithoutData((*p)->ClassName(), (*p)->ObjectId()));
+      } else {
+        copy->BackendSetField(k, v);
+      }
+    }
+    if (stored.Acl()) copy->BackendSetAcl(*stored.Acl());
+    return copy;
+  }
+  void Store(const pa::CloudObjectPtr& object) {
+    // Children first, as the platform promises.
+    for (const auto& [k, v] : object->Fields())
+      if (auto* p = std::get_if<pa::CloudObjectPtr>(&v); p && *p && (*p)->IsDirty()) Store(*p);
+    if (object->IsNew()) object->BackendSetStored({"o" + std::to_string(++lastId), {}, {}});
+    pa::CloudObjectPtr stored = Stored(object->ClassName(), object->ObjectId());
+    if (!stored) {
+      stored = pa::CloudObject::WithoutData(object->ClassName(), object->ObjectId());
+      classes[object->ClassName()].push_back(stored);
+    }
+    for (const auto& [k, v] : object->Fields()) {
+      if (auto* p = std::get_if<pa::CloudObjectPtr>(&v); p && *p) {
+        stored->BackendSetField(k,
+                                pa::CloudObject::WithoutData((*p)->ClassName(), (*p)->ObjectId()));
+      } else {
+        stored->BackendSetField(k, v);
+      }
+    }
+    if (object->Acl()) stored->BackendSetAcl(*object->Acl());
+    object->BackendClearChanges();
+  }
+
+  std::deque<std::function<void()>> pending;
+  std::optional<pa::CloudUser> user;
+  int lastId = 0;
+};
