@@ -129,6 +129,8 @@ void PointerDown(int id, Vector2 p) {
     f->EndEdit();
   GameObject* press = HandlerFor<IPointerDownHandler>(hit);
   if (!press) press = HandlerFor<IPointerClickHandler>(hit);
+  // An element that only wants releases still gets them.
+  if (!press) press = HandlerFor<IPointerUpHandler>(hit);
   s.press = press;
   s.click = HandlerFor<IPointerClickHandler>(hit);
   s.drag = HandlerFor<IDragHandler>(hit);

@@ -61,7 +61,8 @@ class IPointerDownHandler {
   virtual ~IPointerDownHandler() = default;
   virtual void OnPointerDown(PointerEventData& eventData) = 0;
 };
-// Sent to the element that received the press, wherever the pointer is released.
+// Sent to the element that received the press, wherever the pointer is released. The press
+// goes to the nearest down handler, else click handler, else up handler.
 class IPointerUpHandler {
  public:
   virtual ~IPointerUpHandler() = default;

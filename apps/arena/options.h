@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pa::arena {
+
+struct Options {
+  bool headless = false;
+  std::string script;      // "-" reads standard input
+  std::string dataDir;     // empty: the player's data folder
+  std::string firstScene;  // empty: the game's first scene
+  bool help = false;
+};
+
+// False with a message for the player when the command line does not parse.
+bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+std::string Usage();
+
+// --data-dir, or $XDG_DATA_HOME/pandora-arena, or ~/.local/share/pandora-arena.
+std::string ResolveDataDir(const Options& options);
+
+}  // namespace pa::arena

@@ -1,0 +1,132 @@
+#include "content/demo/demo_scenes.h"
+
+#include <cmath>
+#include <memory>
+
+#include "content/demo/demo_components.h"
+
+namespace pa::demo {
+
+namespace {
+SpriteRef Disc(const char* name, int size, Color c) {
+  auto tex = std::make_shared<Texture>(name, size, size);
+  const float r = size * 0.5f;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float d = std::hypot(x + 0.5f - r, y + 0.5f - r);
+      const float cover = Mathf::Clamp01(r - d);  // one pixel of soft edge
+      std::uint8_t* p = tex->PixelAt(x, y);
+      p[0] = static_cast<std::uint8_t>(c.r * 255);
+      p[1] = static_cast<std::uint8_t>(c.g * 255);
+      p[2] = static_cast<std::uint8_t>(c.b * 255);
+      p[3] = static_cast<std::uint8_t>(cover * c.a * 255);
+    }
+  return Resources::MakeSprite(tex, static_cast<float>(size));
+}
+
+GameObject* Label(const char* name, Transform* parent, const char* text, Vector2 pos, Vector2 size,
+                  int fontSize) {
+  GameObject* o = GameObject::CreateUI(name, parent);
+  static_cast<RectTransform*>(o->transform())
+      ->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, size);
+  auto* t = o->AddComponent<Text>();
+  t->SetText(text);
+  t->SetFontSize(fontSize);
+  t->SetRaycastTarget(false);
+  return o;
+}
+
+GameObject* Button(const char* name, Transform* parent, const char* caption, Vector2 pos,
+                   Color color) {
+  GameObject* o = GameObject::CreateUI(name, parent);
+  static_cast<RectTransform*>(o->transform())
+      ->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, {360, 110});
+  o->AddComponent<Image>()->SetColor(color);
+  Label("Label", o->transform(), caption, {0, 0}, {360, 110}, 40);
+  return o;
+}
+
+GameObject* MakeCanvas() {
+  GameObject* canvas = GameObject::CreateUI("Canvas");
+  canvas->AddComponent<Canvas>();
+  return canvas;
+}
+
+void MakeCamera() {
+  GameObject* cam = GameObject::Create("Main Camera");
+  cam->SetTag("MainCamera");
+  cam->transform()->SetPosition({0, 0, -10});
+  cam->AddComponent<Camera>()->SetOrthographicSize(8);
+}
+
+void BuildDemo(Scene) {
+  MakeCamera();
+  GameObject* ball = GameObject::Create("Ball");
+  ball->AddComponent<SpriteRenderer>()->SetSprite(Resources::LoadSprite("Demo/ball"));
+  ball->AddComponent<Bouncer>();
+
+  GameObject* canvas = MakeCanvas();
+  Transform* c = canvas->transform();
+  Label("Title", c, "Pandora Arena", {0, 650}, {800, 120}, 64);
+
+  GameObject* counter = Button("Counter", c, "Taps: 0", {0, 400}, {0.2f, 0.5f, 0.9f, 1});
+  auto* tc = counter->AddComponent<TapCounter>();
+  tc->label = counter->transform()->Find("Label")->gameObject()->GetComponent<Text>();
+
+  GameObject* name = GameObject::CreateUI("Name", c);
+  static_cast<RectTransform*>(name->transform())
+      ->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 220}, {600, 100});
+  name->AddComponent<Image>()->SetColor({1, 1, 1, 0.9f});
+  auto* field = name->AddComponent<InputField>();
+  GameObject* nameText = Label("Text", name->transform(), "", {0, 0}, {580, 100}, 40);
+  nameText->GetComponent<Text>()->SetColor(Color::black());
+  field->SetTextComponent(nameText->GetComponent<Text>());
+  field->SetCharacterLimit(16);
+  GameObject* greeting = Label("Greeting", c, "Who are you?", {0, 100}, {800, 80}, 40);
+  auto* greeter = canvas->AddComponent<Greeter>();
+  greeter->field = field;
+  greeter->greeting = greeting->GetComponent<Text>();
+
+  GameObject* panel = GameObject::CreateUI("Panel", c);
+  static_cast<RectTransform*>(panel->transform())
+      ->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -60}, {700, 120});
+  panel->AddComponent<Image>()->SetColor({0.9f, 0.7f, 0.2f, 1});
+  Label("Note", panel->transform(), "A panel", {0, 0}, {700, 120}, 40);
+  panel->SetActive(false);
+  Button("Toggle", c, "Panel", {0, -220}, {0.3f, 0.3f, 0.3f, 1})
+      ->AddComponent<ToggleButton>()
+      ->target = panel;
+
+  GameObject* pad = GameObject::CreateUI("Pad", c);
+  static_cast<RectTransform*>(pad->transform())
+      ->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -450}, {700, 250});
+  pad->AddComponent<Image>()->SetColor({0.1f, 0.6f, 0.3f, 0.6f});
+  auto* dp = pad->AddComponent<DragPad>();
+  dp->label = Label("Delta", pad->transform(), "0,0", {0, 0}, {700, 100}, 40)->GetComponent<Text>();
+  dp->moved = ball->transform();
+
+  Button("Next", c, "Next", {0, -680}, {0.6f, 0.2f, 0.6f, 1})->AddComponent<SceneButton>()->scene =
+      kDemoNextScene;
+}
+
+void BuildDemoNext(Scene) {
+  MakeCamera();
+  GameObject* canvas = MakeCanvas();
+  Label("Message", canvas->transform(), "Second scene", {0, 300}, {800, 120}, 56);
+  Button("Back", canvas->transform(), "Back", {0, -300}, {0.6f, 0.2f, 0.6f, 1})
+      ->AddComponent<SceneButton>()
+      ->scene = kDemoScene;
+}
+}  // namespace
+
+void RegisterDemoContent() {
+  Resources::RegisterSprite("Demo/ball", Disc("ball", 64, {1, 0.4f, 0.2f, 1}));
+  Resources::RegisterSprite("Demo/spark", Disc("spark", 16, {1, 1, 0.4f, 1}));
+  Resources::RegisterTemplate("Demo/Moulds/Spark", [](GameObject& root) {
+    root.AddComponent<SpriteRenderer>()->SetSprite(Resources::LoadSprite("Demo/spark"));
+  });
+  Scenes::Register(kDemoScene, BuildDemo);
+  Scenes::Register(kDemoNextScene, BuildDemoNext);
+}
+
+}  // namespace pa::demo
