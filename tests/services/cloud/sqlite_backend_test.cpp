@@ -1,2 +1,198 @@
+// The embedded backend's own promises: its first start, its indexes, durability settings,
+// secrets kept out of the file, all-or-nothing saves, several processes on one file.
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "contract_fixture.h"
+#include "services/cloud/sqlite_backend.h"
+#include "services/cloud/sqlite_store.h"
+
+namespace pa::cloud::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SqliteBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / UniqueName("pa-cloud-sqlite-");
+    fs::create_directories(dir_);
+    path_ = (dir_ / SqliteCloudBackend::kFileName).string();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::unique_ptr<SqliteCloudBackend> Open() {
+    std::string error;
+    auto backend = SqliteCloudBackend::Open(path_, error);
+    EXPECT_TRUE(backend) << error;
+    return backend;
+  }
+  std::string FileBytes() {
+    std::string all;
+    for (const char* suffix : {"", "-wal"}) {
+      std::ifstream in(path_ + suffix, std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      all += s.str();
+    }
+    return all;
+  }
+  fs::path dir_;
+  std::string path_;
+};
+
+TEST_F(SqliteBackendTest, FirstStartSeedsThisBuildsVersionAndOneLiveBossOnce) {
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    auto backend = Open();
+    ASSERT_FALSE(SignUp(*backend, UniqueName("u"), "pw"));
+    std::vector<CloudObjectPtr> found;
+    ASSERT_FALSE(Find(*backend, CloudQuery("version"), found));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->GetString("android"), PA_GAME_VERSION);
+    EXPECT_EQ(found[0]->GetInt("exp"), 100);
+    ASSERT_FALSE(Find(*backend, CloudQuery("eventboss").WhereGreaterThan("hp", 0), found));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_GT(found[0]->GetInt("vit"), 0);
+  }
+}
+
+TEST_F(SqliteBackendTest, TheGamesQueriesWalkAnIndex) {
+  std::string error;
+  auto store = SqliteStore::Open(path_, error);
+  ASSERT_TRUE(store) << error;
+  std::string seedError;
+  store->SeedOnce("1", seedError);
+  EXPECT_EQ(store->SynchronousMode(), 2) << "synchronous=FULL";
+  const CloudQuery queries[] = {
+      CloudQuery("player").OrderByDescending("level").Limit(10),
+      CloudQuery("player").WhereEqualTo("userName", "someone"),
+      CloudQuery("zonbi").WhereEqualTo("userName", "someone"),
+      CloudQuery("eventboss").WhereGreaterThan("hp", 0),
+  };
+  for (const auto& q : queries) {
+    std::string plan = store->ExplainQuery(q);
+    SCOPED_TRACE(plan);
+    EXPECT_NE(plan.find("cloud_index_value"), std::string::npos);
+    EXPECT_EQ(plan.find("SCAN o"), std::string::npos);
+    EXPECT_EQ(plan.find("SCAN cloud_object"), std::string::npos);
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos);
+  }
+}
+
+TEST_F(SqliteBackendTest, PasswordsAndSessionTokensNeverReachTheFileInClear) {
+  std::string error;
+  auto store = SqliteStore::Open(path_, error);
+  ASSERT_TRUE(store) << error;
+  SqliteStore::Session session;
+  ASSERT_FALSE(store->SignUp("hunted", "Pass-Phrase-4711", session));
+  ASSERT_FALSE(store->LogIn("hunted", "Pass-Phrase-4711", session));
+  ASSERT_EQ(session.token.size(), 64u);
+  std::string bytes = FileBytes();
+  EXPECT_EQ(bytes.find("Pass-Phrase-4711"), std::string::npos);
+  EXPECT_EQ(bytes.find(session.token), std::string::npos);
+  EXPECT_NE(bytes.find("$argon2id$"), std::string::npos);
+  // Each user has a salt of its own: the same password hashes differently.
+  ASSERT_FALSE(store->SignUp("twin", "Pass-Phrase-4711", session));
+  bytes = FileBytes();
+  auto first = bytes.find("$argon2id$");
+  auto second = bytes.find("$argon2id$", first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(bytes.substr(first, 90), bytes.substr(second, 90));
+  // A logged-out session no longer opens anything.
+  ASSERT_FALSE(store->LogOut(session.token));
+  std::vector<Json> rows;
+  EXPECT_EQ(store->Find({session.token, false}, CloudQuery("player"), rows).code,
+            CloudError::Code::NotSignedIn);
+}
+
+TEST_F(SqliteBackendTest, ASaveWithItsChildrenIsAllOrNothing) {
+  auto backend = Open();
+  ASSERT_FALSE(SignUp(*backend, UniqueName("u"), "pw"));
+  std::vector<CloudObjectPtr> before;
+  ASSERT_FALSE(Find(*backend, CloudQuery("item").Limit(1000), before));
+
+  auto player = CloudObject::Create("player");
+  player->Set("userName", backend->CurrentUser()->userName);
+  for (int i = 0; i < 7; ++i) {
+    auto item = CloudObject::Create("item");
+    // The store refuses slot 5's kind only after slots 0 to 4 went in.
+    if (i == 5) {
+      item->Set("item_id", "five");
+    } else {
+      item->Set("item_id", i);
+    }
+    player->Set("item" + std::to_string(i), item);
+  }
+  EXPECT_EQ(Save(*backend, player).code, CloudError::Code::InvalidInput);
+  EXPECT_TRUE(player->IsNew());
+  EXPECT_TRUE(player->GetObject("item0")->IsNew());
+  std::vector<CloudObjectPtr> after;
+  ASSERT_FALSE(Find(*backend, CloudQuery("item").Limit(1000), after));
+  EXPECT_EQ(after.size(), before.size());
+}
+
+TEST_F(SqliteBackendTest, SeveralProcessesShareOneFile) {
+  { Open(); }  // created and seeded before the others start
+  constexpr int kProcesses = 3, kHits = 15;
+  std::string bossId;
+  {
+    auto backend = Open();
+    ASSERT_FALSE(SignUp(*backend, UniqueName("u"), "pw"));
+    std::vector<CloudObjectPtr> found;
+    ASSERT_FALSE(Find(*backend, CloudQuery("eventboss"), found));
+    ASSERT_EQ(found.size(), 1u);
+    bossId = found[0]->ObjectId();
+  }
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::string error;
+      auto backend = SqliteCloudBackend::Open(path_, error);
+      int ok = backend ? 0 : 1;
+      if (backend && SignUp(*backend, UniqueName("p") + std::to_string(p), "pw")) ok = 1;
+      auto boss = CloudObject::WithoutData("eventboss", bossId);
+      for (int i = 0; backend && i < kHits; ++i) {
+        boss->Increment("hp", -1);
+        if (Save(*backend, boss)) ok = 1;
+      }
+      backend.reset();
+      _exit(ok);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto backend = Open();
+  ASSERT_FALSE(SignUp(*backend, UniqueName("u"), "pw"));
+  auto boss = CloudObject::WithoutData("eventboss", bossId);
+  ASSERT_FALSE(Fetch(*backend, boss));
+  EXPECT_EQ(boss->GetLong("hp"), 100000 - kProcesses * kHits);
+}
+
+TEST_F(SqliteBackendTest, ACorruptFileIsRefusedWithAReason) {
+  {
+    std::ofstream out(path_, std::ios::binary);
+    out << std::string(8192, 'x');
+  }
+  std::string error;
+  EXPECT_FALSE(SqliteCloudBackend::Open(path_, error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace pa::cloud::testing
