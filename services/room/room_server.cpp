@@ -694,6 +694,11 @@ bool RoomServer::Start(std::string* error) {
     // ENet stops reassembling far beyond the payload limit (and the sender stalls, which only
     // a broken client does); up to this size an oversized message is just dropped and counted.
     host->maximumPacketSize = std::max<std::size_t>(64 * 1024, s.maxPayload);
+    // Thousands of peers share one socket: with the default buffer a burst that arrives while
+    // the loop is sending overflows it, and every lost reliable datagram costs a retransmit
+    // time-out. The kernel caps the size at net.core.rmem_max / wmem_max.
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, static_cast<int>(s.socketBuffer));
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, static_cast<int>(s.socketBuffer));
     impl_->hosts.push_back(host);
   }
   const auto now = Clock::now();

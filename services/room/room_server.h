@@ -27,7 +27,8 @@ struct ServerSettings {
   double messagesPerSecond = 120;   // per peer, burst of one second
   std::uint32_t timeoutMs = 10000;  // a silent peer is dropped after this
   std::uint32_t helloTimeoutMs = 5000;
-  int tickHz = 30;  // synchronisation is coalesced per tick
+  std::size_t socketBuffer = 8 * 1024 * 1024;  // bytes, per host socket
+  int tickHz = 30;                             // synchronisation is coalesced per tick
   int statsSeconds = 10;
   bool statsToStdout = false;
 };
