@@ -1,0 +1,243 @@
+// arena-ctl: the operators' tool for the cloud backend, embedded or Parse Server.
+// The master key is read from a file, never from the command line, and never printed.
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <sys/stat.h>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "services/cloud/cloud_admin.h"
+
+namespace {
+
+using pa::cloud::CloudAdmin;
+using pa::cloud::Json;
+
+constexpr const char* kUsage = R"(usage: arena-ctl BACKEND COMMAND
+
+BACKEND (one of):
+  --embedded DIR                 the embedded database in the data folder DIR
+  --parse URL --app-id ID --master-key-file FILE
+                                 a Parse Server; FILE holds the master key
+
+COMMAND:
+  init                           create the game's classes and their permissions
+  version set --android V --ios LIST --exp RATE
+                                 the client version that may play, the other store's
+                                 versions (comma-separated) and the experience rate in %
+  version show
+  boss create --hp N --vit N --enemyid N
+  boss list
+  boss refill ID --hp N
+  rank                           the ten highest levels, as the ranking board shows them
+)";
+
+int Fail(const std::string& message) {
+  std::cerr << "arena-ctl: " << message << "\n";
+  return 1;
+}
+
+bool ParseNumber(const std::string& text, long long& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+    s.pop_back();
+  return s;
+}
+
+// "--key value" pairs after the command words; an unknown or repeated flag is an error.
+bool ParseFlags(const std::vector<std::string>& args, std::size_t from,
+                const std::vector<std::string>& allowed, std::map<std::string, std::string>& out,
+                std::string& error) {
+  for (std::size_t i = from; i < args.size(); i += 2) {
+    const std::string& flag = args[i];
+    bool known = false;
+    for (const auto& a : allowed)
+      known = known || a == flag;
+    if (!known) {
+      error = "unknown option " + flag;
+      return false;
+    }
+    if (i + 1 >= args.size()) {
+      error = flag + " needs a value";
+      return false;
+    }
+    if (!out.emplace(flag, args[i + 1]).second) {
+      error = flag + " given twice";
+      return false;
+    }
+  }
+  for (const auto& a : allowed) {
+    if (!out.count(a)) {
+      error = "missing " + a;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Numbers(const std::map<std::string, std::string>& flags, const std::vector<std::string>& names,
+             std::map<std::string, long long>& out, std::string& error) {
+  for (const auto& name : names) {
+    long long value = 0;
+    if (!ParseNumber(flags.at(name), value)) {
+      error = name + " must be a whole number, not \"" + flags.at(name) + "\"";
+      return false;
+    }
+    out[name] = value;
+  }
+  return true;
+}
+
+std::string Field(const Json& row, const char* key) {
+  auto it = row.find(key);
+  if (it == row.end()) return "-";
+  if (it->is_string()) return it->get<std::string>();
+  return it->dump();
+}
+
+int Run(CloudAdmin& admin, const std::vector<std::string>& cmd) {
+  auto failed = [](const pa::CloudError& e) { return Fail(e.message); };
+  std::string error;
+  if (cmd.size() == 1 && cmd[0] == "init") {
+    if (auto e = admin.Init()) return failed(e);
+    std::cout << "classes player, item, zonbi, version, eventboss are ready\n";
+    return 0;
+  }
+  if (cmd.size() >= 2 && cmd[0] == "version" && cmd[1] == "set") {
+    std::map<std::string, std::string> flags;
+    std::map<std::string, long long> n;
+    if (!ParseFlags(cmd, 2, {"--android", "--ios", "--exp"}, flags, error) ||
+        !Numbers(flags, {"--exp"}, n, error)) {
+      return Fail(error);
+    }
+    if (n["--exp"] < 0 || n["--exp"] > 100000) return Fail("--exp must be 0 to 100000");
+    if (auto e =
+            admin.SetVersion(flags["--android"], flags["--ios"], static_cast<int>(n["--exp"]))) {
+      return failed(e);
+    }
+    std::cout << "version set\n";
+    return 0;
+  }
+  if (cmd.size() == 2 && cmd[0] == "version" && cmd[1] == "show") {
+    Json row;
+    if (auto e = admin.GetVersion(row)) return failed(e);
+    std::cout << "android: " << Field(row, "android") << "\nios: " << Field(row, "ios")
+              << "\nexp: " << Field(row, "exp") << "\n";
+    return 0;
+  }
+  if (cmd.size() >= 2 && cmd[0] == "boss" && cmd[1] == "create") {
+    std::map<std::string, std::string> flags;
+    std::map<std::string, long long> n;
+    if (!ParseFlags(cmd, 2, {"--hp", "--vit", "--enemyid"}, flags, error) ||
+        !Numbers(flags, {"--hp", "--vit", "--enemyid"}, n, error)) {
+      return Fail(error);
+    }
+    std::string id;
+    if (auto e = admin.CreateBoss(n["--hp"], n["--vit"], n["--enemyid"], id)) return failed(e);
+    std::cout << id << "\n";
+    return 0;
+  }
+  if (cmd.size() == 2 && cmd[0] == "boss" && cmd[1] == "list") {
+    std::vector<Json> rows;
+    if (auto e = admin.ListBosses(rows)) return failed(e);
+    for (const auto& row : rows) {
+      std::cout << Field(row, "objectId") << "  hp " << Field(row, "hp") << "  vit "
+                << Field(row, "vit") << "  enemyid " << Field(row, "enemyid") << "\n";
+    }
+    return 0;
+  }
+  if (cmd.size() >= 3 && cmd[0] == "boss" && cmd[1] == "refill") {
+    std::map<std::string, std::string> flags;
+    std::map<std::string, long long> n;
+    if (!ParseFlags(cmd, 3, {"--hp"}, flags, error) || !Numbers(flags, {"--hp"}, n, error)) {
+      return Fail(error);
+    }
+    if (auto e = admin.RefillBoss(cmd[2], n["--hp"])) return failed(e);
+    std::cout << "boss " << cmd[2] << " has " << n["--hp"] << " hp\n";
+    return 0;
+  }
+  if (cmd.size() == 1 && cmd[0] == "rank") {
+    std::vector<Json> rows;
+    if (auto e = admin.Rank(rows)) return failed(e);
+    int rank = 0;
+    for (const auto& row : rows) {
+      long long level =
+          row.contains("level") && row["level"].is_number() ? row["level"].get<long long>() : 0;
+      std::cout << pa::cloud::RankLine(++rank, level, row.value("playerName", "")) << "\n";
+    }
+    return 0;
+  }
+  std::cerr << kUsage;
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Messages of the backends go to the error stream, so the tool's output stays parseable.
+  spdlog::set_default_logger(spdlog::stderr_color_mt("arena-ctl"));
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string embedded, url, appId, keyFile;
+  std::size_t i = 0;
+  for (; i < args.size() && args[i].starts_with("--"); i += 2) {
+    if (args[i] == "--help") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (i + 1 >= args.size()) return Fail(args[i] + " needs a value");
+    const std::string& value = args[i + 1];
+    if (args[i] == "--embedded") {
+      embedded = value;
+    } else if (args[i] == "--parse") {
+      url = value;
+    } else if (args[i] == "--app-id") {
+      appId = value;
+    } else if (args[i] == "--master-key-file") {
+      keyFile = value;
+    } else if (args[i] == "--master-key") {
+      return Fail("the master key is read from a file (--master-key-file), never the command line");
+    } else {
+      return Fail("unknown option " + args[i]);
+    }
+  }
+  std::vector<std::string> command(args.begin() + static_cast<long>(std::min(i, args.size())),
+                                   args.end());
+  if (command.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  if (embedded.empty() == url.empty()) return Fail("give either --embedded DIR or --parse URL");
+
+  std::string error;
+  std::unique_ptr<CloudAdmin> admin;
+  if (!embedded.empty()) {
+    admin = CloudAdmin::Embedded(embedded, error);
+  } else {
+    if (appId.empty() || keyFile.empty()) {
+      return Fail("--parse needs --app-id and --master-key-file");
+    }
+    struct stat st {};
+    if (stat(keyFile.c_str(), &st) == 0 && (st.st_mode & 077)) {
+      std::cerr << "arena-ctl: warning: " << keyFile << " is readable by others; chmod 600 it\n";
+    }
+    std::ifstream in(keyFile);
+    if (!in) return Fail("cannot read " + keyFile);
+    std::stringstream key;
+    key << in.rdbuf();
+    admin = CloudAdmin::Parse(url, appId, Trimmed(key.str()), error);
+  }
+  if (!admin) return Fail(error);
+  return Run(*admin, command);
+}

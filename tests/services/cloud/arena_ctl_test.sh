@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Drives the real arena-ctl against a backend: embedded (a fresh data folder) or parse (the
+# server that with_parse_server.sh started). Fails on the first surprise.
+#   arena_ctl_test.sh ARENA_CTL embedded|parse
+set -euo pipefail
+ctl=$1
+kind=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/pa-ctl.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+if [ "$kind" = embedded ]; then
+  backend=(--embedded "$work/data")
+else
+  backend=(--parse "$PA_PARSE_URL" --app-id "$PA_PARSE_APP_ID" --master-key-file "$PA_PARSE_MASTER_KEY_FILE")
+fi
+run() { "$ctl" "${backend[@]}" "$@"; }
+fail() { echo "arena_ctl_test: $*" >&2; exit 1; }
+
+run init >/dev/null
+run init >/dev/null # twice is harmless
+run version set --android 1.2.3 --ios "1.2.3,,1.2.2" --exp 150 >/dev/null
+run version set --android 1.2.4 --ios "1.2.4" --exp 200 >/dev/null # replaces, never adds
+shown=$(run version show)
+[ "$shown" = "$(printf 'android: 1.2.4\nios: 1.2.4\nexp: 200')" ] || fail "version show gave: $shown"
+
+id=$(run boss create --hp 500 --vit 4 --enemyid 12)
+[[ "$id" =~ ^[A-Za-z0-9]+$ ]] || fail "boss create gave: $id"
+run boss list | grep -qx "$id  hp 500  vit 4  enemyid 12" || fail "new boss not listed"
+run boss refill "$id" --hp 900 >/dev/null
+run boss list | grep -qx "$id  hp 900  vit 4  enemyid 12" || fail "refill not listed"
+run rank >/dev/null
+
+# Bad input: refused with a reason and a failing status, nothing changed.
+expect_refusal() {
+  if out=$(run "$@" 2>&1); then fail "accepted: $*"; fi
+  [ -n "$out" ] || fail "no reason given for: $*"
+}
+expect_refusal version set --android 9 --ios 9 --exp many
+expect_refusal version set --android 9 --ios 9
+expect_refusal boss create --hp -1 --vit 1 --enemyid 1
+expect_refusal boss refill "$id" --hp 12abc
+expect_refusal boss refill "no-such-id" --hp 5
+expect_refusal launch missiles
+if "$ctl" --master-key sesame version show >/dev/null 2>&1; then fail "took a key on the command line"; fi
+run boss list | grep -qx "$id  hp 900  vit 4  enemyid 12" || fail "refusals changed the boss"
+[ "$(run version show | head -1)" = "android: 1.2.4" ] || fail "refusals changed the version"
+echo "arena-ctl drives the $kind backend"
