@@ -1,0 +1,361 @@
+#include "engine/sdl/frame_renderer.h"
+
+#include <SDL.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace pa::sdl {
+namespace {
+
+constexpr int kGlowSize = 128;
+// Textures no frame has drawn for this long are dropped once nothing else holds them.
+constexpr std::uint64_t kEvictAfterFrames = 120;
+
+Uint8 Channel(float v) {
+  return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+SDL_Color ToSdl(Color c) {
+  return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
+}
+
+SDL_Rect ToSdlRect(Rect r, int screenHeight) {
+  int x0 = static_cast<int>(std::lround(r.x));
+  int x1 = static_cast<int>(std::lround(r.x + r.width));
+  int y0 = static_cast<int>(std::lround(screenHeight - (r.y + r.height)));
+  int y1 = static_cast<int>(std::lround(screenHeight - r.y));
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+}  // namespace
+
+FrameRenderer::FrameRenderer(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts)
+    : renderer_(renderer), text_(renderer, std::move(fonts)) {
+  // A light's glow: bright in the middle, fading smoothly to nothing at its range.
+  std::vector<Uint8> pixels(kGlowSize * kGlowSize * 4);
+  for (int y = 0; y < kGlowSize; ++y) {
+    for (int x = 0; x < kGlowSize; ++x) {
+      float dx = (x + 0.5f) / kGlowSize * 2 - 1, dy = (y + 0.5f) / kGlowSize * 2 - 1;
+      float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+      float a = (1 - d) * (1 - d);
+      Uint8* p = &pixels[(y * kGlowSize + x) * 4];
+      p[0] = p[1] = p[2] = 255;
+      p[3] = Channel(a);
+    }
+  }
+  glow_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kGlowSize,
+                            kGlowSize);
+  if (glow_) {
+    SDL_UpdateTexture(glow_, nullptr, pixels.data(), kGlowSize * 4);
+    SDL_SetTextureBlendMode(glow_, SDL_BLENDMODE_ADD);
+    SDL_SetTextureScaleMode(glow_, SDL_ScaleModeLinear);
+  }
+}
+
+FrameRenderer::~FrameRenderer() {
+  for (auto& [key, t] : textures_)
+    SDL_DestroyTexture(t.texture);
+  if (glow_) SDL_DestroyTexture(glow_);
+}
+
+SDL_Texture* FrameRenderer::TextureFor(const std::shared_ptr<const Texture>& source) {
+  if (!source || source->width <= 0 || source->height <= 0 ||
+      source->pixels.size() < static_cast<size_t>(source->width) * source->height * 4) {
+    return nullptr;
+  }
+  CachedTexture& entry = textures_[source.get()];
+  entry.lastFrame = frame_;
+  if (entry.texture && entry.source == source && entry.version == source->version) {
+    return entry.texture;
+  }
+  if (entry.texture && entry.source != source) {
+    // The address was reused by a new texture.
+    SDL_DestroyTexture(entry.texture);
+    entry.texture = nullptr;
+  }
+  if (!entry.texture) {
+    entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                      source->width, source->height);
+    if (!entry.texture) {
+      spdlog::error("sdl: cannot make texture {} ({}x{}): {}", source->name, source->width,
+                    source->height, SDL_GetError());
+      textures_.erase(source.get());
+      return nullptr;
+    }
+    SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+  }
+  SDL_UpdateTexture(entry.texture, nullptr, source->pixels.data(), source->width * 4);
+  entry.source = source;
+  entry.version = source->version;
+  ++uploads_;
+  return entry.texture;
+}
+
+void FrameRenderer::Evict() {
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (frame_ - it->second.lastFrame > kEvictAfterFrames && it->second.source.use_count() == 1) {
+      SDL_DestroyTexture(it->second.texture);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void FrameRenderer::Render(const FrameSnapshot& frame) {
+  ++frame_;
+  height_ = frame.screen.y;
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  // The window may have been resized since the engine laid this frame out.
+  if (frame.screen.x > 0 && frame.screen.y > 0 &&
+      (outW != frame.screen.x || outH != frame.screen.y)) {
+    SDL_RenderSetScale(renderer_, static_cast<float>(outW) / frame.screen.x,
+                       static_cast<float>(outH) / frame.screen.y);
+  } else {
+    SDL_RenderSetScale(renderer_, 1, 1);
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  for (const CameraView& camera : frame.cameras)
+    DrawCamera(frame, camera);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  for (const UiGraphic& g : frame.ui)
+    DrawUi(frame, g);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  DrawComposition(frame);
+  if (frame_ % 60 == 0) Evict();
+}
+
+void FrameRenderer::DrawCamera(const FrameSnapshot& frame, const CameraView& camera) {
+  SDL_Rect view = ToSdlRect(camera.pixelRect, height_);
+  if (view.w <= 0 || view.h <= 0 || camera.orthographicSize <= 0) return;
+  SDL_RenderSetClipRect(renderer_, &view);
+  SDL_Color bg = ToSdl(camera.background);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderFillRect(renderer_, &view);
+
+  float k = camera.pixelRect.height / (2 * camera.orthographicSize);
+  float cx = view.x + view.w * 0.5f, cy = view.y + view.h * 0.5f;
+  auto toScreen = [&](float wx, float wy) {
+    return SDL_FPoint{cx + (wx - camera.position.x) * k, cy - (wy - camera.position.y) * k};
+  };
+  float viewLeft = static_cast<float>(view.x), viewTop = static_cast<float>(view.y);
+  float viewRight = viewLeft + view.w, viewBottom = viewTop + view.h;
+
+  for (const WorldSprite& s : frame.sprites) {
+    if (!s.image || s.color.a <= 0) continue;
+    SDL_Texture* tex = TextureFor(s.image.texture);
+    if (!tex) continue;
+    const Rect& r = s.image.rect;
+    float ppu = s.image.pixelsPerUnit > 0 ? s.image.pixelsPerUnit : 100;
+    float w = r.width / ppu * s.scale.x, h = r.height / ppu * s.scale.y;
+    float x0 = -s.image.pivot.x * w, x1 = x0 + w;
+    float y0 = -s.image.pivot.y * h, y1 = y0 + h;
+    // The game turns sprites about z only: the angle is read from the quaternion, and SDL
+    // turns clockwise on a y-down screen.
+    float degrees = 2.0f * std::atan2(s.rotation.z, s.rotation.w) * 57.29578f;
+    // Cull what lies wholly outside the viewport: a circle round the pivot holds the sprite
+    // whatever its turn.
+    float reach = (std::fabs(w) + std::fabs(h)) * k;
+    SDL_FPoint pivot = toScreen(s.position.x, s.position.y);
+    if (pivot.x + reach < viewLeft || pivot.x - reach > viewRight || pivot.y + reach < viewTop ||
+        pivot.y - reach > viewBottom) {
+      continue;
+    }
+    SDL_Color tint = ToSdl(s.color);
+    bool mirrorX = s.flipX != (w < 0);
+    bool mirrorY = s.flipY != (h < 0);
+    SDL_FPoint corner = toScreen(s.position.x + std::min(x0, x1), s.position.y + std::max(y0, y1));
+    SDL_FRect dst{corner.x, corner.y, std::fabs(w) * k, std::fabs(h) * k};
+    SDL_FPoint centre{pivot.x - corner.x, pivot.y - corner.y};
+    SDL_Rect src{static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
+                 static_cast<int>(r.height)};
+    int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
+    SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(tex, tint.a);
+    SDL_RenderCopyExF(renderer_, tex, &src, &dst, -degrees, &centre,
+                      static_cast<SDL_RendererFlip>(flip));
+  }
+
+  if (!glow_) return;
+  for (const LightView& light : frame.lights) {
+    if (light.type == Light::Type::Directional || light.range <= 0) continue;
+    SDL_FPoint c = toScreen(light.position.x, light.position.y);
+    float radius = light.range * k;
+    SDL_FRect dst{c.x - radius, c.y - radius, radius * 2, radius * 2};
+    SDL_Color col = ToSdl(light.color);
+    SDL_SetTextureColorMod(glow_, col.r, col.g, col.b);
+    // Additive, and gentle: a light brightens what is under it without bleaching it.
+    SDL_SetTextureAlphaMod(glow_, Channel(0.35f * std::clamp(light.intensity, 0.0f, 3.0f)));
+    SDL_RenderCopyF(renderer_, glow_, nullptr, &dst);
+  }
+}
+
+void FrameRenderer::DrawUi(const FrameSnapshot& frame, const UiGraphic& g) {
+  const UiView& v = g.view;
+  if (v.color.a <= 0) return;
+  if (v.clipped) {
+    SDL_Rect clip = ToSdlRect(v.clipRect, height_);
+    if (clip.w <= 0 || clip.h <= 0) return;
+    SDL_RenderSetClipRect(renderer_, &clip);
+  } else {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+  }
+  float x = v.screenRect.x, w = v.screenRect.width, h = v.screenRect.height;
+  float y = height_ - (v.screenRect.y + h);
+  if (v.kind == UiView::Kind::Text) {
+    text_.Draw(frame.TextOf(g), x, y, w, h, v.fontPixels, v.alignment, v.bold, v.color);
+    return;
+  }
+  DrawImage(g, x, y, w, h);
+}
+
+void FrameRenderer::DrawImage(const UiGraphic& g, float x, float y, float w, float h) {
+  const UiView& v = g.view;
+  SDL_Color tint = ToSdl(v.color);
+  SDL_Texture* tex = g.image ? TextureFor(g.image.texture) : nullptr;
+  const Rect& r = g.image.rect;
+  if (!tex) {
+    if (v.imageType == Image::Type::Filled && v.fillMethod == Image::FillMethod::Horizontal) {
+      if (v.fillOrigin == 1) x += w * (1 - v.fillAmount);
+      w *= v.fillAmount;
+    } else if (v.imageType == Image::Type::Filled && v.fillMethod == Image::FillMethod::Vertical) {
+      if (v.fillOrigin != 1) y += h * (1 - v.fillAmount);
+      h *= v.fillAmount;
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, tint.r, tint.g, tint.b, tint.a);
+    SDL_FRect box{x, y, w, h};
+    SDL_RenderFillRectF(renderer_, &box);
+    return;
+  }
+  SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
+  SDL_SetTextureAlphaMod(tex, tint.a);
+  SDL_FRect src{r.x, r.y, r.width, r.height};
+  auto copy = [&](SDL_FRect s, SDL_FRect d) {
+    if (s.w <= 0 || s.h <= 0 || d.w <= 0 || d.h <= 0) return;
+    SDL_Rect si{static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y)),
+                std::max(1, static_cast<int>(std::lround(s.w))),
+                std::max(1, static_cast<int>(std::lround(s.h)))};
+    SDL_RenderCopyF(renderer_, tex, &si, &d);
+  };
+
+  switch (v.imageType) {
+    case Image::Type::Simple: {
+      SDL_FRect dst{x, y, w, h};
+      if (v.preserveAspect && r.width > 0 && r.height > 0) {
+        float scale = std::min(w / r.width, h / r.height);
+        dst = {x + (w - r.width * scale) * 0.5f, y + (h - r.height * scale) * 0.5f, r.width * scale,
+               r.height * scale};
+      }
+      copy(src, dst);
+      return;
+    }
+    case Image::Type::Sliced: {
+      // Sprites carry no border of their own: the corners are the outer 45 % of the shorter
+      // side, which holds the round corners of every panel and button of the art kit.
+      float b = 0.45f * std::min(r.width, r.height);
+      float scale = std::clamp(std::min(w / r.width, h / r.height), 0.0f, 4.0f);
+      float d = std::min({b * scale, w * 0.5f, h * 0.5f});
+      const float sx[4] = {r.x, r.x + b, r.x + r.width - b, r.x + r.width};
+      const float sy[4] = {r.y, r.y + b, r.y + r.height - b, r.y + r.height};
+      const float dx[4] = {x, x + d, x + w - d, x + w};
+      const float dy[4] = {y, y + d, y + h - d, y + h};
+      for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+          copy({sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]},
+               {dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]});
+        }
+      }
+      return;
+    }
+    case Image::Type::Tiled: {
+      for (float ty = y; ty < y + h; ty += r.height) {
+        for (float tx = x; tx < x + w; tx += r.width) {
+          float cw = std::min(r.width, x + w - tx), ch = std::min(r.height, y + h - ty);
+          copy({r.x, r.y, cw, ch}, {tx, ty, cw, ch});
+        }
+      }
+      return;
+    }
+    case Image::Type::Filled:
+      break;
+  }
+
+  float f = std::clamp(v.fillAmount, 0.0f, 1.0f);
+  if (f <= 0) return;
+  if (v.fillMethod == Image::FillMethod::Horizontal) {
+    bool fromRight = v.fillOrigin == 1;
+    copy({fromRight ? r.x + r.width * (1 - f) : r.x, r.y, r.width * f, r.height},
+         {fromRight ? x + w * (1 - f) : x, y, w * f, h});
+    return;
+  }
+  if (v.fillMethod == Image::FillMethod::Vertical) {
+    bool fromTop = v.fillOrigin == 1;
+    copy({r.x, fromTop ? r.y : r.y + r.height * (1 - f), r.width, r.height * f},
+         {x, fromTop ? y : y + h * (1 - f), w, h * f});
+    return;
+  }
+  // Radial fills: a fan from the centre, clockwise from the origin side (0 bottom, 1 left,
+  // 2 top, 3 right), over a quarter, a half or the whole turn.
+  float sweep = v.fillMethod == Image::FillMethod::Radial90    ? 0.5f
+                : v.fillMethod == Image::FillMethod::Radial180 ? 1.0f
+                                                               : 2.0f;
+  sweep *= std::numbers::pi_v<float> * f;
+  float start =
+      std::numbers::pi_v<float> * 0.5f + (v.fillOrigin % 4) * std::numbers::pi_v<float> * 0.5f;
+  float tw = static_cast<float>(g.image.texture->width),
+        th = static_cast<float>(g.image.texture->height);
+  auto vertex = [&](float ux, float uy) {  // ux, uy in 0..1 over the rect, y down
+    SDL_Vertex vx;
+    vx.position = {x + ux * w, y + uy * h};
+    vx.color = tint;
+    vx.tex_coord = {(r.x + ux * r.width) / tw, (r.y + uy * r.height) / th};
+    return vx;
+  };
+  constexpr int kSteps = 48;
+  std::vector<SDL_Vertex> fan;
+  fan.reserve(kSteps * 3);
+  auto edge = [&](float a) {
+    // The point where a ray from the centre leaves the unit square.
+    float dx = std::cos(a), dy = std::sin(a);
+    float t = 0.5f / std::max(std::fabs(dx), std::fabs(dy));
+    return std::pair<float, float>{0.5f + dx * t, 0.5f + dy * t};
+  };
+  int steps = std::max(2, static_cast<int>(kSteps * f));
+  for (int i = 0; i < steps; ++i) {
+    auto [ax, ay] = edge(start + sweep * i / steps);
+    auto [bx, by] = edge(start + sweep * (i + 1) / steps);
+    fan.push_back(vertex(0.5f, 0.5f));
+    fan.push_back(vertex(ax, ay));
+    fan.push_back(vertex(bx, by));
+  }
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+  SDL_RenderGeometry(renderer_, tex, fan.data(), static_cast<int>(fan.size()), nullptr, 0);
+}
+
+void FrameRenderer::DrawComposition(const FrameSnapshot& frame) {
+  if (frame.composition.empty()) return;
+  float w = static_cast<float>(frame.screen.x), h = static_cast<float>(frame.screen.y);
+  float band = std::max(40.0f, h * 0.06f);
+  SDL_FRect strip{0, h - band * 1.6f, w, band};
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, 20, 16, 36, 220);
+  SDL_RenderFillRectF(renderer_, &strip);
+  text_.Draw(frame.composition, strip.x + band * 0.3f, strip.y, strip.w - band * 0.6f, strip.h,
+             band * 0.6f, TextAnchor::MiddleLeft, false, {1, 1, 1, 1});
+  SDL_SetRenderDrawColor(renderer_, 255, 220, 90, 255);
+  SDL_FRect underline{strip.x + band * 0.3f, strip.y + strip.h - 6, strip.w - band * 0.6f, 3};
+  SDL_RenderFillRectF(renderer_, &underline);
+}
+
+}  // namespace pa::sdl

@@ -1,0 +1,237 @@
+#include "engine/sdl/sdl_presenter.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/sdl/event_mapper.h"
+#include "engine/sdl/font_locator.h"
+#include "engine/sdl/frame_renderer.h"
+#include "engine/sdl/frame_snapshot.h"
+#include "engine/sdl/software_canvas.h"
+
+namespace pa::sdl {
+namespace {
+
+class SdlPresenter final : public Presenter {
+ public:
+  explicit SdlPresenter(SdlOptions options) : options_(std::move(options)) {}
+  ~SdlPresenter() override;
+
+  bool Open(std::string& error);
+
+  Vector2Int InitialScreenSize() const override { return pixels_; }
+  double WaitNextFrame(int targetFrameRate) override;
+  void PollInput(InputSink& input) override;
+  bool WantsDraw() const override { return true; }
+  void Draw(const DrawList& frame) override;
+  bool Screenshot(const std::string& pngPath, std::string& error) override;
+
+ private:
+  bool windowed() const { return options_.mode == SdlOptions::Mode::Window; }
+  void UpdateSizes();
+
+  SdlOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::shared_ptr<FontSet> fonts_;
+  std::unique_ptr<FrameRenderer> frameRenderer_;
+  std::unique_ptr<SoftwareCanvas> canvas_;  // screenshots, made on the first one
+  EventMapper events_;
+  FrameSnapshot snapshot_;
+  Vector2Int pixels_;
+  Uint64 lastFrame_ = 0;
+  double nextDue_ = 0;  // seconds on the performance counter
+  double clock_ = 0;    // the presenter's own clock, for periodic pictures
+  double nextPicture_ = 0;
+  long frames_ = 0;
+  bool videoStarted_ = false;
+};
+
+double Now() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+SdlPresenter::~SdlPresenter() {
+  canvas_.reset();
+  frameRenderer_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  fonts_.reset();
+  if (TTF_WasInit()) TTF_Quit();
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlPresenter::Open(std::string& error) {
+  std::string fontError;
+  std::string fontPath = FindJapaneseFont(options_.font, fontError);
+  if (fontPath.empty()) {
+    error = fontError;
+    return false;
+  }
+  fonts_ = FontSet::Open(fontPath, error);
+  if (!fonts_) return false;
+  spdlog::info("sdl: text in {}", fontPath);
+
+  if (!windowed()) {
+    pixels_ = options_.size;
+    events_.SetSizes(pixels_.x, pixels_.y, pixels_.x, pixels_.y);
+    return true;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+  // One touch is one pointer: the synthetic mouse events are dropped anyway, and a mouse never
+  // pretends to be a finger.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("cannot start SDL video: ") + SDL_GetError();
+    return false;
+  }
+  videoStarted_ = true;
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             options_.size.x, options_.size.y,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) {
+    error = std::string("cannot open the window: ") + SDL_GetError();
+    return false;
+  }
+  Uint32 flags = options_.softwareRenderer ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+  renderer_ = SDL_CreateRenderer(window_, -1, flags);
+  if (!renderer_ && !options_.softwareRenderer) {
+    spdlog::warn("sdl: no accelerated renderer ({}), drawing in software", SDL_GetError());
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!renderer_) {
+    error = std::string("cannot make a renderer: ") + SDL_GetError();
+    return false;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  spdlog::info("sdl: window {}x{} drawn by {}", options_.size.x, options_.size.y,
+               info.name ? info.name : "?");
+  frameRenderer_ = std::make_unique<FrameRenderer>(renderer_, fonts_);
+  UpdateSizes();
+  SDL_StartTextInput();
+  return true;
+}
+
+void SdlPresenter::UpdateSizes() {
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+  pixels_ = {pw, ph};
+  events_.SetSizes(ww, wh, pw, ph);
+}
+
+double SdlPresenter::WaitNextFrame(int targetFrameRate) {
+  double period = 1.0 / std::max(1, targetFrameRate);
+  if (!windowed()) {
+    clock_ += period;
+    return period;
+  }
+  double now = Now();
+  if (nextDue_ == 0) nextDue_ = now;
+  nextDue_ += period;
+  // Sleeping (not spinning) keeps a core free; more than a frame behind starts afresh.
+  if (nextDue_ < now - period) nextDue_ = now;
+  while ((now = Now()) < nextDue_) {
+    double left = nextDue_ - now;
+    SDL_Delay(static_cast<Uint32>(std::max(1.0, left * 1000.0 - 0.5)));
+  }
+  Uint64 counter = SDL_GetPerformanceCounter();
+  double elapsed = lastFrame_ ? static_cast<double>(counter - lastFrame_) /
+                                    static_cast<double>(SDL_GetPerformanceFrequency())
+                              : period;
+  lastFrame_ = counter;
+  clock_ += elapsed;
+  return elapsed;
+}
+
+void SdlPresenter::PollInput(InputSink& input) {
+  if (!windowed()) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                      e.window.event == SDL_WINDOWEVENT_RESIZED)) {
+      Vector2Int before = pixels_;
+      UpdateSizes();
+      if (!(before == pixels_)) input.ScreenSize(pixels_.x, pixels_.y);
+      continue;
+    }
+    events_.Map(e, input);
+  }
+}
+
+void SdlPresenter::Draw(const DrawList& frame) {
+  ++frames_;
+  snapshot_.CopyFrom(frame);
+  snapshot_.composition = events_.composition();
+  if (windowed()) {
+    frameRenderer_->Render(snapshot_);
+    SDL_RenderPresent(renderer_);
+  }
+  if (options_.screenshotEvery > 0 && clock_ + 1e-9 >= nextPicture_) {
+    nextPicture_ = clock_ + options_.screenshotEvery;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06ld.png", frames_);
+    std::string error;
+    std::string path = (std::filesystem::path(options_.screenshotDir) / name).string();
+    if (!Screenshot(path, error)) spdlog::error("sdl: picture {} not written: {}", path, error);
+  }
+}
+
+bool SdlPresenter::Screenshot(const std::string& pngPath, std::string& error) {
+  if (!snapshot_.valid) {
+    error = "no frame has been drawn yet";
+    return false;
+  }
+  if (!canvas_) {
+    canvas_ = SoftwareCanvas::Make(snapshot_.screen, fonts_, error);
+    if (!canvas_) return false;
+  }
+  if (!canvas_->Render(snapshot_, error)) return false;
+  return canvas_->WritePng(pngPath, error);
+}
+
+}  // namespace
+
+std::unique_ptr<Presenter> MakeSdlPresenter(const SdlOptions& options, std::string& error) {
+  auto presenter = std::make_unique<SdlPresenter>(options);
+  if (!presenter->Open(error)) return nullptr;
+  return presenter;
+}
+
+bool ParseWindowSize(const std::string& text, Vector2Int& size) {
+  size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  int w = 0, h = 0;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  auto a = std::from_chars(begin, begin + x, w);
+  auto b = std::from_chars(begin + x + 1, end, h);
+  if (a.ec != std::errc() || a.ptr != begin + x || b.ec != std::errc() || b.ptr != end) {
+    return false;
+  }
+  if (w < 64 || h < 64 || w > 8192 || h > 8192) return false;
+  size = {w, h};
+  return true;
+}
+
+std::string PreferenceDataDir(std::string& error) {
+  char* path = SDL_GetPrefPath("Lattice", "PandoraArena");
+  if (!path) {
+    error = std::string("no data folder: ") + SDL_GetError();
+    return {};
+  }
+  std::string dir = path;
+  SDL_free(path);
+  return dir;
+}
+
+}  // namespace pa::sdl
