@@ -1,5 +1,6 @@
 // arena: the game client.
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "content/data/item_tables.h"
 #include "engine/automation_driver.h"
 #include "engine/runtime.h"
 #include "options.h"
@@ -14,6 +16,22 @@
 
 int main(int argc, char** argv) {
   using namespace pa::arena;
+  // For designers: check the item tables (built in, or a content folder) and exit.
+  if (argc >= 2 && std::string(argv[1]) == "--check-content") {
+    if (argc > 3) {
+      std::cerr << "usage: arena --check-content [DIR]\n";
+      return 2;
+    }
+    const std::filesystem::path dir = argc == 3 ? argv[2] : "";
+    return pa::content::CheckContent(argc == 3 ? &dir : nullptr, std::cout, std::cerr);
+  }
+  // The game does not start on item tables that break its rules.
+  if (auto tables = pa::content::LoadBuiltInItemTables(); !tables.ok()) {
+    for (const auto& e : tables.errors)
+      std::cerr << "arena: " << e << "\n";
+    std::cerr << "arena: " << tables.Summary() << "\n";
+    return 1;
+  }
   Options options;
   std::string error;
   if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
