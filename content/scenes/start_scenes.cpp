@@ -3,6 +3,7 @@
 
 #include "content/art/art_catalogue.h"
 #include "content/data/item_tables.h"
+#include "content/menus/build_menus.h"
 #include "content/scenes/register_scenes.h"
 #include "content/scenes/scene_names.h"
 #include "content/scenes/ui_kit.h"
@@ -136,7 +137,8 @@ void BuildCreateScene() {
 void BuildSettingScene() {
   GameObject* canvas = ui::MakeCanvas("Canvas");
   ui::MakeFullScreenImage("Background", canvas->transform(), kMenuSky)->SetRaycastTarget(false);
-  GameObject::Create("SettingManager")->AddComponent<SettingManager>();
+  auto* settingManager = GameObject::Create("SettingManager")->AddComponent<SettingManager>();
+  menus::BuildMenus(*canvas, *settingManager);
 }
 
 void BuildDeadScene() {
@@ -153,6 +155,7 @@ void RegisterScenes() {
   Scenes::Register(scenes::kCreate, [](Scene) { BuildCreateScene(); });
   Scenes::Register(scenes::kSetting, [](Scene) { BuildSettingScene(); });
   Scenes::Register(scenes::kDead, [](Scene) { BuildDeadScene(); });
+  menus::RegisterMenuScenes();
 }
 
 }  // namespace pa::content

@@ -1,0 +1,67 @@
+// The scene "game" while the battles have none of their own: it takes the cover down, says the
+// battle is coming, and leads back to the menu, so a player who taps Battle is never stuck.
+
+#include <string>
+
+#include "content/art/art_catalogue.h"
+#include "content/menus/build_menus.h"
+#include "content/menus/menu_kit.h"
+#include "game/app/app_manager.h"
+#include "game/app/load_manager.h"
+#include "game/app/scene_manager.h"
+#include "game/ui/touch_event_sender.h"
+#include "platform/engine.h"
+
+namespace pa::content::menus {
+namespace {
+
+constexpr const char* kGameScene = "game";
+constexpr const char* kMenuScene = "setting";
+
+class ComingBattle : public Component {
+ public:
+  Handle<Image> backButton;
+
+  void Start() override {
+    if (AppManager* app = AppManager::Instance(); app && app->LoadManager)
+      app->LoadManager->SetLoading(false);
+    if (auto* sender = Lattice::Input::InputExtensions::OnTouchEvent(backButton.get()))
+      sender->clickEvent.Add([](Lattice::Input::TouchEventArgs) { Leave(); });
+  }
+
+ private:
+  static void Leave() {
+    AppManager* app = AppManager::Instance();
+    if (!app || !app->LoadManager || app->LoadManager->loading) return;
+    app->LoadManager->SetLoading(true, [] {
+      if (AppManager* a = AppManager::Instance())
+        a->SceneManager->LoadScene(kMenuScene, nullptr, LoadSceneMode::Single);
+    });
+  }
+};
+
+void BuildGameScene() {
+  GameObject* canvas = MakeStretched("Canvas", nullptr);
+  canvas->AddComponent<Canvas>();
+  Image* sky = MakeSprite("Background", canvas->transform(), art::paths::kGround, {0, 0}, {0, 0});
+  sky->rectTransform()->Stretch();
+  sky->SetType(Image::Type::Tiled);
+  sky->SetRaycastTarget(false);
+  Image* card = MakeSprite("Card", canvas->transform(), art::paths::kPanel, {0, 120}, {760, 420});
+  card->SetRaycastTarget(false);
+  MakeLabel("Title", card->transform(), "Battle", 64, {0, 90}, {700, 90}, kInk)->SetBold(true);
+  MakeLabel("Message", card->transform(), "バトルは準備中です", 46, {0, -20}, {700, 80}, kInk);
+  Image* back = MakeButton("BackButton", canvas->transform(), art::paths::kButtonBlue,
+                           "メニューへ戻る", 44, {0, -300}, {520, 130});
+  GameObject::Create("ComingBattle")->AddComponent<ComingBattle>()->backButton = back;
+}
+
+}  // namespace
+
+void RegisterMenuScenes() {
+  // The battle scenes register their own "game" once they exist; theirs wins.
+  if (!Scenes::IsRegistered(kGameScene))
+    Scenes::Register(kGameScene, [](Scene) { BuildGameScene(); });
+}
+
+}  // namespace pa::content::menus
