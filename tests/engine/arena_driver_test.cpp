@@ -1,0 +1,138 @@
+// The automation driver through the real arena program, against the demo scenes.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exitCode = -1;
+  std::vector<std::string> lines;
+};
+
+class ArenaDriverTest : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/arena-driver-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  Result Run(const std::string& script, const std::string& extra = "") {
+    const fs::path file = dir / "script.txt";
+    std::ofstream(file) << script;
+    const std::string cmd = std::string(ARENA_BINARY) + " --headless --data-dir '" +
+                            (dir / "data").string() + "' --script '" + file.string() + "' " +
+                            extra + " 2>'" + (dir / "stderr.txt").string() + "'";
+    Result r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    std::string out;
+    while (fgets(buf.data(), buf.size(), p))
+      out += buf.data();
+    const int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+      r.lines.push_back(line);
+    return r;
+  }
+};
+
+TEST_F(ArenaDriverTest, DemoScriptPassesEveryCommand) {
+  const Result r = Run(R"(# taps, text entry, panels, drags and a scene change
+scene
+tap Canvas/Counter
+tap Canvas/Counter
+expect-text Canvas/Counter/Label "Taps: 2"
+type Canvas/Name Alice Smith
+text Canvas/Greeting
+expect-active Canvas/Panel false
+tap Canvas/Toggle
+active Canvas/Panel
+drag Canvas/Pad 120 -40 4
+expect-text Canvas/Pad/Delta "120,-40 up"
+focus
+pause
+resume
+blur
+wait 0.5
+frames 3
+tap Canvas/Next
+expect-scene demo-next 2
+text Canvas/Message
+)");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_THAT(r.lines, ::testing::Contains("ok scene demo"));
+  EXPECT_THAT(r.lines, ::testing::Contains("ok text Canvas/Greeting Hello, Alice Smith"));
+  EXPECT_THAT(r.lines, ::testing::Contains("ok active Canvas/Panel true"));
+  EXPECT_THAT(r.lines, ::testing::Contains("ok text Canvas/Message Second scene"));
+  EXPECT_EQ(r.lines.size(), 20u) << "one result line per command, none for the comment";
+}
+
+TEST_F(ArenaDriverTest, FailuresStopTheScriptWithTheirExitCode) {
+  struct Case {
+    const char* script;
+    int exitCode;
+    const char* lastLine;
+  };
+  const Case cases[] = {
+      {"expect-text Canvas/Counter/Label \"Taps: 9\" 0.5\nscene\n", 1,
+       "fail line 1: expect-text Canvas/Counter/Label \"Taps: 9\" 0.5: the text is \"Taps: 0\""},
+      {"expect-scene demo-next\n", 1, "fail line 1: expect-scene demo-next: the scene is demo"},
+      {"tap Canvas/Nowhere\n", 1, "fail line 1: tap Canvas/Nowhere: no object at Canvas/Nowhere"},
+      {"tap Canvas/Panel/Note\n", 1, "fail line 1: tap Canvas/Panel/Note: Note is not active"},
+      {"expect-active Canvas/Panel true 0.2\n", 1,
+       "fail line 1: expect-active Canvas/Panel true 0.2: Canvas/Panel is not active"},
+      {"scene\nfly away\n", 2, "fail line 2: fly away: unknown command fly"},
+      {"wait soon\n", 2, "fail line 1: wait soon: usage: wait SECONDS"},
+      {"text \"Canvas\n", 2, "fail line 1: text \"Canvas: unclosed quote"},
+      {"screenshot shot.png\n", 1,
+       "fail line 1: screenshot shot.png: this build has no software renderer, so headless runs "
+       "cannot take screenshots"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.script);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.script;
+    ASSERT_FALSE(r.lines.empty()) << c.script;
+    if (std::string(c.lastLine).rfind("fail line 1: screenshot", 0) == 0 &&
+        r.lines.back().rfind("ok screenshot", 0) == 0)
+      continue;  // a build with a software renderer takes the picture
+    EXPECT_EQ(r.lines.back(), c.lastLine) << c.script;
+  }
+}
+
+TEST_F(ArenaDriverTest, ScriptFromStandardInputAndABadCommandLine) {
+  const std::string cmd = std::string("printf 'scene\\n' | ") + ARENA_BINARY +
+                          " --headless --data-dir '" + (dir / "data").string() +
+                          "' --script - 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::array<char, 256> buf{};
+  std::string out;
+  while (fgets(buf.data(), buf.size(), p))
+    out += buf.data();
+  EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
+  EXPECT_EQ(out, "ok scene demo\n");
+  const Result bad = Run("scene\n", "--no-such-option");
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_TRUE(bad.lines.empty());
+  EXPECT_TRUE(fs::exists(dir / "data" / "arena.log")) << "the log goes to the data folder";
+}
+
+}  // namespace
