@@ -19,6 +19,9 @@
 #include <variant>
 #include <vector>
 
+#include "platform/engine/math.h"
+#include "platform/engine/object.h"
+
 namespace pa {
 
 struct NetVector2 {
@@ -178,6 +181,98 @@ class RoomClient {
   // Unreliable; only the latest state per object matters.
   virtual void Sync(int viewId, const SyncState& state) = 0;
 };
+
+// ---- networked objects in the scene ----
+
+// Who sent a remote call: the actor number the server stamped on it.
+struct RpcInfo {
+  int Sender = 0;
+};
+using RpcHandler = std::function<void(const RoomValues& args, const RpcInfo& info)>;
+
+// The argument at `index` when it is there and of type T; a call from an older or broken
+// client then reads as missing instead of throwing inside the frame.
+template <class T>
+std::optional<T> RoomArg(const RoomValues& args, std::size_t index) {
+  if (index >= args.size()) return std::nullopt;
+  if (const T* v = std::get_if<T>(&args[index])) return *v;
+  return std::nullopt;
+}
+
+// The room's component on a networked object: its view id, its owner, and remote calls by
+// method name to the copies of this object on the other clients. Put it first on a template
+// so that every later component sees its identity from its own Awake on.
+class NetworkView : public Component {
+ public:
+  NetworkView();
+  ~NetworkView() override;
+
+  int viewID() const { return viewId_; }
+  // The actor number of the owning player; 0 for an object owned by the room.
+  int ownerActorNr() const { return owner_; }
+  int creatorActorNr() const { return creator_; }
+  bool isRoomObject() const { return viewId_ != 0 && owner_ == 0; }
+  // The owner's copy; for a room object, the master client's copy.
+  bool isMine() const;
+  std::optional<RoomPlayer> owner() const;
+
+  // Handlers run on this copy when a remote call of that name arrives; `component` is the
+  // registering component, whose handlers stop when it is destroyed.
+  void RegisterRPC(Component* component, std::string method, RpcHandler handler);
+  void RPC(std::string_view method, RpcTarget target, const RoomValues& args = {});
+  void RPC(std::string_view method, const RoomPlayer& target, const RoomValues& args = {});
+
+  // For the room layer: runs the handlers of `method`; false when none is registered.
+  bool Dispatch(const std::string& method, const RoomValues& args, const RpcInfo& info);
+  // For the room layer: the identity of a copy made outside a network instantiation.
+  void SetIdentity(int viewId, int owner, int creator);
+
+  void OnDestroy() override;
+
+ private:
+  struct Registered {
+    Handle<Component> component;
+    std::string method;
+    RpcHandler handler;
+  };
+  int viewId_ = 0;
+  int owner_ = 0;
+  int creator_ = 0;
+  std::vector<Registered> handlers_;
+};
+
+// Carries position, facing (scale) and chosen integer animator parameters from the owner's
+// copy to the remote copies, at the room's send rate. Remote copies glide to the position
+// and take the parameters at once, so they play the same clips and fire the same clip events.
+class NetworkSync : public Component {
+ public:
+  std::vector<std::string> parameters{"state"};
+  bool synchronizePosition = true;
+  bool synchronizeScale = true;
+  float smoothing = 15;        // per second: how quickly a remote copy closes the gap
+  float teleportDistance = 3;  // world units: beyond this a remote copy jumps
+
+  void Update() override;
+  // A state from the owner; the room layer calls it on remote copies.
+  void Apply(const SyncState& state);
+
+ private:
+  bool hasTarget_ = false;
+  Vector3 target_;
+};
+
+// Instantiates the template at `path` here and, through the room, on every other client; the
+// copies belong to the local player and go when the player leaves. Null outside a room or
+// when the template does not exist.
+GameObject* NetworkInstantiate(std::string_view path, Vector3 position, Quaternion rotation,
+                               std::uint8_t group = 0);
+// The same for an object owned by the room: it stays when its creator leaves. Only the master
+// client may create one.
+GameObject* NetworkInstantiateRoomObject(std::string_view path, Vector3 position,
+                                         Quaternion rotation);
+// Destroys a networked object here and on every client; only its owner (for a room object,
+// the master client) may.
+void NetworkDestroy(GameObject* object);
 
 inline RoomClient*& RoomSlot() {
   static RoomClient* room = nullptr;

@@ -1,0 +1,45 @@
+#include <cmath>
+
+#include "platform/engine.h"
+#include "platform/room.h"
+
+namespace pa {
+
+void NetworkSync::Update() {
+  auto* view = GetComponent<NetworkView>();
+  if (!view || view->viewID() == 0 || !HasRoom() || !Room().InRoom()) return;
+  if (view->isMine()) {
+    SyncState state;
+    const Vector3 p = transform()->position();
+    const Vector3 s = transform()->localScale();
+    state.Position = {p.x, p.y, p.z};
+    state.Scale = {s.x, s.y, s.z};
+    if (auto* animator = GetComponent<Animator>())
+      for (const auto& name : parameters)
+        state.Parameters.emplace_back(name, animator->GetInteger(name));
+    // The client sends the latest state at the room's send rate.
+    Room().Sync(view->viewID(), state);
+    return;
+  }
+  if (!hasTarget_ || !synchronizePosition) return;
+  const Vector3 at = transform()->position();
+  // Exponential approach: frame-rate independent, and it never overshoots.
+  const float t = 1 - std::exp(-smoothing * Time::deltaTime());
+  transform()->SetPosition(at + (target_ - at) * t);
+}
+
+void NetworkSync::Apply(const SyncState& state) {
+  if (synchronizePosition) {
+    target_ = {state.Position.x, state.Position.y, state.Position.z};
+    if (!hasTarget_ || (target_ - transform()->position()).magnitude() > teleportDistance)
+      transform()->SetPosition(target_);
+    hasTarget_ = true;
+  }
+  if (synchronizeScale) transform()->SetLocalScale({state.Scale.x, state.Scale.y, state.Scale.z});
+  if (auto* animator = GetComponent<Animator>())
+    for (const auto& [name, value] : state.Parameters)
+      for (const auto& wanted : parameters)
+        if (wanted == name) animator->SetInteger(name, value);
+}
+
+}  // namespace pa
