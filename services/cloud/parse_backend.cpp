@@ -205,7 +205,10 @@ void ParseCloudBackend::Send(const std::string& method, const std::string& path,
   if (!settings_.masterKey.empty()) {
     request.headers.push_back("X-Parse-Master-Key: " + settings_.masterKey);
   }
-  if (!sessionToken_.empty()) {
+  // Signing in must not carry the previous session: once that one has ended elsewhere the
+  // server would refuse the new log-in for it.
+  bool signingIn = method == "POST" && (path == "/login" || path == "/users");
+  if (!sessionToken_.empty() && !signingIn) {
     request.headers.push_back("X-Parse-Session-Token: " + sessionToken_);
   }
   if (body) {

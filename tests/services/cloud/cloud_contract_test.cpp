@@ -82,6 +82,36 @@ TEST_P(CloudContract, SignUpLogInLogOutAndTheCurrentUser) {
   EXPECT_EQ(other.CurrentUser()->userName, name);
 }
 
+TEST_P(CloudContract, ALogInRightAfterALogOutSucceeds) {
+  // The title's reset: log out and log in again without waiting for the first answer.
+  CloudBackend& client = NewClient();
+  std::string name = UniqueName("u");
+  ASSERT_FALSE(SignUp(client, name, "pw1"));
+  std::string id = client.CurrentUser()->objectId;
+  int answers = 0;
+  CloudError logOut, logIn;
+  client.LogOut([&](const CloudError& e) {
+    logOut = e;
+    ++answers;
+  });
+  client.LogIn(name, "pw1", [&](const CloudError& e) {
+    logIn = e;
+    ++answers;
+  });
+  ASSERT_TRUE(PumpUntil(client, [&] { return answers == 2; }));
+  EXPECT_FALSE(logOut) << logOut.message;
+  EXPECT_FALSE(logIn) << logIn.message;
+  ASSERT_TRUE(client.CurrentUser());
+  EXPECT_EQ(client.CurrentUser()->objectId, id);
+  // The new session works for writes.
+  auto zonbi = CloudObject::Create("zonbi");
+  zonbi->SetAcl(CloudAcl::PublicReadOwnerWrite(id));
+  zonbi->Set("userName", name);
+  zonbi->Set("stage", 0);
+  zonbi->Set("point", 0);
+  EXPECT_FALSE(Save(client, zonbi));
+}
+
 TEST_P(CloudContract, AccountFailuresAreReportedAndSignNobodyIn) {
   std::string name = UniqueName("u");
   ASSERT_FALSE(SignUp(NewClient(), name, "right"));
