@@ -1,10 +1,12 @@
 #include "services/prefs/file_prefs.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -89,11 +91,15 @@ PrefsStatus FilePrefs::Save() {
 
 void FilePrefs::Load() {
   std::error_code ec;
-  // A writer killed between its temp file and the rename leaves the temp file behind.
+  // A writer killed between its temp file and the rename leaves the temp file behind. Another
+  // game running on the same folder may be writing its own right now: leave those.
   for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
-    if (entry.path().filename().string().starts_with(kTempPrefix)) {
-      std::filesystem::remove(entry.path(), ec);
-    }
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(kTempPrefix)) continue;
+    const pid_t writer = static_cast<pid_t>(std::atol(name.c_str() + std::strlen(kTempPrefix)));
+    const bool alive =
+        writer > 0 && writer != ::getpid() && (::kill(writer, 0) == 0 || errno == EPERM);
+    if (!alive) std::filesystem::remove(entry.path(), ec);
   }
 
   auto status = std::filesystem::status(file_, ec);

@@ -157,6 +157,20 @@ TEST_F(FilePrefsTest, SecondCorruptFileDoesNotOverwriteTheFirstOneSetAside) {
   EXPECT_EQ(contents, (std::vector<std::string>{"first", "second"}));
 }
 
+TEST_F(FilePrefsTest, OpeningRemovesTempFilesOfDeadWritersOnly) {
+  pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  const auto deadTemp = dir_ / ("prefs.json.tmp-" + std::to_string(dead));
+  const auto liveTemp = dir_ / ("prefs.json.tmp-" + std::to_string(::getppid()));
+  WriteFile(deadTemp, "half");
+  WriteFile(liveTemp, "being written");
+  pa::FilePrefs prefs(dir_);
+  EXPECT_FALSE(fs::exists(deadTemp));
+  EXPECT_TRUE(fs::exists(liveTemp)) << "another game on this folder is still writing it";
+}
+
 // A writer killed at any moment leaves the old file or a whole new one, never a broken one.
 TEST_F(FilePrefsTest, KillDuringWriteLeavesOldOrNewFile) {
   const std::string kOld = "old";
