@@ -84,6 +84,7 @@ TopMenu* BuildTopMenu(Transform* parent, Dialog* dialog) {
   weapon->SetRaycastTarget(false);
   Transform* w = weapon->transform();
   Image* icon = MakeGroup("Icon", w, {-290, 0}, {200, 200})->AddComponent<Image>();
+  icon->SetSprite(Resources::LoadSprite(art::IconPath("empty")));
   icon->SetPreserveAspect(true);
   icon->SetRaycastTarget(false);
   Text* equipName = MakeLabel("EquipName", w, "", 44, {90, 100}, {560, 64}, kInk);
@@ -179,15 +180,18 @@ MainMenu* BuildMenus(GameObject& canvas, SettingManager& settingManager) {
   auto* barImage = bar->AddComponent<Image>();
   barImage->SetSprite(Resources::LoadSprite(art::paths::kPanelDark));
   barImage->SetType(Image::Type::Sliced);
-  const std::string icons[] = {art::CharacterSheetPath(1), art::IconPath("1"), art::paths::kChest,
-                               art::EnemySpritePath(3), art::paths::kZombie};
+  const std::string icons[] = {art::CharacterSheetPath(1), art::IconPath("sword_1_wood"),
+                               art::paths::kChest, art::paths::kKey, art::paths::kZombie};
   std::vector<Handle<Image>> buttons;
   for (int i = 0; i < 5; ++i) {
     GameObject* slot = MakeGroup("Tab" + std::to_string(i), bar->transform(),
                                  {-360.0f + 180.0f * static_cast<float>(i), 0}, {172, 170});
     Image* tab = MakeSprite("Button", slot->transform(), art::paths::kTab, {0, 0}, {172, 170});
     Image* icon = MakeGroup("Icon", tab->transform(), {0, 22}, {96, 96})->AddComponent<Image>();
-    icon->SetSprite(Resources::LoadSprite(icons[i]));
+    // A picture that was not drawn would show as a plain square; the label says enough then.
+    SpriteRef picture = Resources::LoadSprite(icons[i]);
+    icon->SetSprite(picture);
+    icon->gameObject()->SetActive(picture != nullptr);
     icon->SetPreserveAspect(true);
     icon->SetRaycastTarget(false);
     MakeLabel("Label", tab->transform(), kMenuTitles[i], 26, {0, -52}, {168, 40}, kInk);

@@ -82,13 +82,12 @@ SimulatedFallbackNetwork::SimulatedFallbackNetwork(const AdSettings& settings,
                                                    std::shared_ptr<AdReportQueue> queue)
     : settings_(settings),
       queue_(std::move(queue)),
-      inventory_(settings.fallback, SeedFor(settings, 2)) {
-  // The fallback network is set up by the service, not by the game.
-  inventory_.Start(Now());
-}
+      inventory_(settings.fallback, SeedFor(settings, 2)) {}
 
 bool SimulatedFallbackNetwork::IsReady(std::string_view placementId) {
   if (placementId != kPlacement) return false;
+  // The game never starts this network: it loads its first ad when first asked.
+  if (!inventory_.started()) inventory_.Start(Now());
   return !overlay_.get() && !AnyShowing() && inventory_.Ready(Now());
 }
 
