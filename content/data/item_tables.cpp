@@ -250,7 +250,7 @@ void CheckCatalogue(const ItemTables& t, Report& report) {
   }
   if (!has(kDebugItem)) {
     report.Error("items, ", Field("itemID") + "no row 800 (the debug builds' Pandora item)");
-  } else if (t.items.back().itemID != kDebugItem) {
+  } else if (!t.items.empty() && t.items.back().itemID != kDebugItem) {
     report.Warning("items, ", Field("itemID") +
                                   "row 800 is not the last row, so the item menu's Pandora box "
                                   "can hand it out");
@@ -368,7 +368,7 @@ ItemTablesReport ParseItemTables(std::string_view itemsJson, std::string_view pa
         items.Error("", Field(key) + "unknown field");
       }
     }
-    if (!out.tables.items.empty()) CheckCatalogue(out.tables, items);
+    CheckCatalogue(out.tables, items);
     CheckEventDrops(out.tables, items);
   }
   Report pandora(std::string(pandoraName), out);

@@ -140,6 +140,14 @@ TEST(ItemTables, TextThatIsNotJsonIsRefused) {
   EXPECT_EQ(report.errors[1], "pandora.json: must be a JSON object");
 }
 
+TEST(ItemTables, EmptyTablesAreRefused) {
+  auto report = content::ParseItemTables(
+      R"({"format": 1, "items": []})", R"({"format": 1, "pandoraMaster": [], "zonbiPandora": []})");
+  EXPECT_FALSE(report.ok());
+  EXPECT_EQ(report.errors.size(), 3u) << "rows 0, 1 and 800 are missing:\n"
+                                      << Joined(report.errors);
+}
+
 TEST(ItemTables, DuplicateIdWarnsAndTheFirstRowWins) {
   json items = Items();
   json copy = items["items"][2];
