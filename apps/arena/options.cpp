@@ -24,6 +24,8 @@ const std::vector<Spec>& Specs() {
        [](Options& o, const std::string& v) { o.dataDir = v; }},
       {"--scene", "NAME", "open this scene first",
        [](Options& o, const std::string& v) { o.firstScene = v; }},
+      {"--room", "ADDR:PORT", "use this room server instead of the in-process one",
+       [](Options& o, const std::string& v) { o.room = v; }},
       {"--help", nullptr, "show this help", [](Options& o, const std::string&) { o.help = true; }},
   };
   return specs;

@@ -10,6 +10,7 @@ struct Options {
   std::string script;      // "-" reads standard input
   std::string dataDir;     // empty: the player's data folder
   std::string firstScene;  // empty: the game's first scene
+  std::string room;        // ADDR:PORT of a room server; empty: the in-process one
   bool help = false;
 };
 

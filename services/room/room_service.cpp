@@ -1,0 +1,76 @@
+#include "services/room/room_service.h"
+
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
+
+#include "platform/room.h"
+#include "services/room/embedded_server.h"
+#include "services/room/network_objects.h"
+#include "services/room/room_client.h"
+
+namespace pa::room {
+
+struct RoomService::Impl {
+  std::unique_ptr<EmbeddedRoomServer> server;
+  std::unique_ptr<EnetRoomClient> client;
+  ClientSettings settings;
+};
+
+RoomService::RoomService() : impl_(std::make_unique<Impl>()) {}
+
+RoomService::~RoomService() {
+  if (impl_->client) {
+    NetworkObjects::Instance().Detach(*impl_->client);
+    if (HasRoom() && &Room() == impl_->client.get()) SetRoom(nullptr);
+  }
+  impl_->client.reset();
+  impl_->server.reset();
+}
+
+std::unique_ptr<RoomService> RoomService::Start(const std::string& address, std::string* error) {
+  std::unique_ptr<RoomService> service(new RoomService());
+  auto& d = *service->impl_;
+  if (address.empty()) {
+    d.settings.host = "127.0.0.1";
+    d.settings.port = kDefaultRoomPort;
+    ServerSettings server;
+    server.bindHost = d.settings.host;
+    server.port = d.settings.port;
+    std::string why;
+    d.server = EmbeddedRoomServer::Start(server, &why);
+    if (!d.server)
+      spdlog::info("room: {}; using the room server already on {}:{}", why, d.settings.host,
+                   d.settings.port);
+  } else {
+    const auto colon = address.rfind(':');
+    char* end = nullptr;
+    const long port =
+        colon == std::string::npos ? -1 : std::strtol(address.c_str() + colon + 1, &end, 10);
+    if (colon == 0 || port <= 0 || port > 65535 || (end && *end != '\0')) {
+      if (error) *error = "the room server address must be ADDR:PORT, not \"" + address + "\"";
+      return nullptr;
+    }
+    d.settings.host = address.substr(0, colon);
+    d.settings.port = static_cast<std::uint16_t>(port);
+  }
+  d.client = std::make_unique<EnetRoomClient>(d.settings);
+  SetRoom(d.client.get());
+  AttachNetworkObjects(*d.client);
+  return service;
+}
+
+void RoomService::Pump() {
+  impl_->client->Pump();
+}
+const std::string& RoomService::host() const {
+  return impl_->settings.host;
+}
+std::uint16_t RoomService::port() const {
+  return impl_->settings.port;
+}
+bool RoomService::embedded() const {
+  return impl_->server != nullptr;
+}
+
+}  // namespace pa::room

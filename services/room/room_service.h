@@ -1,0 +1,35 @@
+#pragma once
+// The room service as apps/ start it for a run: the client, set as the game's room service
+// with its network objects attached, and — when no server is configured — a server inside
+// this process on loopback.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pa::room {
+
+class RoomService {
+ public:
+  ~RoomService();
+  RoomService(const RoomService&) = delete;
+  RoomService& operator=(const RoomService&) = delete;
+
+  // `address` is ADDR:PORT of a room server; empty starts the in-process one on
+  // 127.0.0.1 at the default port, or uses the server already there (another game window
+  // on this machine), so two windows meet. Null with a reason when the address is bad.
+  static std::unique_ptr<RoomService> Start(const std::string& address, std::string* error);
+
+  // Services the connection; apps/ register it as a pump of the frame loop.
+  void Pump();
+  const std::string& host() const;
+  std::uint16_t port() const;
+  bool embedded() const;
+
+ private:
+  RoomService();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pa::room
