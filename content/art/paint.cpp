@@ -4,6 +4,13 @@
 #include <cmath>
 
 namespace pa::art {
+namespace {
+
+inline float Length(float x, float y) {
+  return std::sqrt(x * x + y * y);
+}
+
+}  // namespace
 
 Paint Paint::Linear(Point a, Color from, Point b, Color to) {
   Paint paint(Kind::kLinear, from, to);
@@ -31,7 +38,7 @@ Color Paint::At(float x, float y) const {
       t = ((x - origin_.x) * dx_ + (y - origin_.y) * dy_) * inverse_;
       break;
     case Kind::kRadial:
-      t = std::hypot(x - origin_.x, y - origin_.y) * inverse_;
+      t = Length(x - origin_.x, y - origin_.y) * inverse_;
       break;
   }
   return Mix(from_, to_, std::clamp(t, 0.0f, 1.0f));

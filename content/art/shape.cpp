@@ -7,6 +7,12 @@
 namespace pa::art {
 namespace {
 
+// std::hypot guards against overflow at a cost that dominates drawing; pixel distances never
+// come near it.
+inline float Length(float x, float y) {
+  return std::sqrt(x * x + y * y);
+}
+
 Box Expand(Box b, float amount) {
   return {b.left - amount, b.top - amount, b.right + amount, b.bottom + amount};
 }
@@ -21,7 +27,7 @@ float SegmentDistance(float px, float py, Point a, Point b) {
   float pax = px - a.x, pay = py - a.y;
   float len2 = bax * bax + bay * bay;
   float h = len2 > 0 ? std::clamp((pax * bax + pay * bay) / len2, 0.0f, 1.0f) : 0.0f;
-  return std::hypot(pax - bax * h, pay - bay * h);
+  return Length(pax - bax * h, pay - bay * h);
 }
 
 }  // namespace
@@ -39,7 +45,7 @@ Shape Shape::Moved(float dx, float dy) const {
 }
 
 Shape Circle(Point c, float r) {
-  return Shape([c, r](float x, float y) { return std::hypot(x - c.x, y - c.y) - r; },
+  return Shape([c, r](float x, float y) { return Length(x - c.x, y - c.y) - r; },
                {c.x - r, c.y - r, c.x + r, c.y + r});
 }
 
@@ -50,8 +56,8 @@ Shape Ellipse(Point c, float rx, float ry) {
   return Shape(
       [c, rx, ry](float x, float y) {
         float px = x - c.x, py = y - c.y;
-        float k0 = std::hypot(px / rx, py / ry);
-        float k1 = std::hypot(px / (rx * rx), py / (ry * ry));
+        float k0 = Length(px / rx, py / ry);
+        float k1 = Length(px / (rx * rx), py / (ry * ry));
         if (k1 < 1e-6f) return -std::min(rx, ry);
         return k0 * (k0 - 1) / k1;
       },
@@ -66,7 +72,7 @@ Shape RoundRect(float left, float top, float width, float height, float radius) 
       [=](float x, float y) {
         float qx = std::fabs(x - cx) - hx + radius;
         float qy = std::fabs(y - cy) - hy + radius;
-        float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+        float outside = Length(std::max(qx, 0.0f), std::max(qy, 0.0f));
         return outside + std::min(std::max(qx, qy), 0.0f) - radius;
       },
       {left, top, left + width, top + height});
@@ -105,7 +111,7 @@ Shape Line(Point from, Point to, float width) {
 Shape Ring(Point c, float radius, float width) {
   float half = width * 0.5f;
   return Shape(
-      [=](float x, float y) { return std::fabs(std::hypot(x - c.x, y - c.y) - radius) - half; },
+      [=](float x, float y) { return std::fabs(Length(x - c.x, y - c.y) - radius) - half; },
       Expand({c.x, c.y, c.x, c.y}, radius + half));
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/headless_presenter.h"
 #include "engine/sdl/event_mapper.h"
 #include "engine/sdl/font_locator.h"
 #include "engine/sdl/frame_renderer.h"
@@ -33,7 +34,6 @@ class SdlPresenter final : public Presenter {
   bool Screenshot(const std::string& pngPath, std::string& error) override;
 
  private:
-  bool windowed() const { return options_.mode == SdlOptions::Mode::Window; }
   void UpdateSizes();
 
   SdlOptions options_;
@@ -47,9 +47,6 @@ class SdlPresenter final : public Presenter {
   Vector2Int pixels_;
   Uint64 lastFrame_ = 0;
   double nextDue_ = 0;  // seconds on the performance counter
-  double clock_ = 0;    // the presenter's own clock, for periodic pictures
-  double nextPicture_ = 0;
-  long frames_ = 0;
   bool videoStarted_ = false;
 };
 
@@ -79,11 +76,6 @@ bool SdlPresenter::Open(std::string& error) {
   if (!fonts_) return false;
   spdlog::info("sdl: text in {}", fontPath);
 
-  if (!windowed()) {
-    pixels_ = options_.size;
-    events_.SetSizes(pixels_.x, pixels_.y, pixels_.x, pixels_.y);
-    return true;
-  }
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   // One touch is one pointer: the synthetic mouse events are dropped anyway, and a mouse never
   // pretends to be a finger.
@@ -131,10 +123,6 @@ void SdlPresenter::UpdateSizes() {
 
 double SdlPresenter::WaitNextFrame(int targetFrameRate) {
   double period = 1.0 / std::max(1, targetFrameRate);
-  if (!windowed()) {
-    clock_ += period;
-    return period;
-  }
   double now = Now();
   if (nextDue_ == 0) nextDue_ = now;
   nextDue_ += period;
@@ -149,12 +137,10 @@ double SdlPresenter::WaitNextFrame(int targetFrameRate) {
                                     static_cast<double>(SDL_GetPerformanceFrequency())
                               : period;
   lastFrame_ = counter;
-  clock_ += elapsed;
   return elapsed;
 }
 
 void SdlPresenter::PollInput(InputSink& input) {
-  if (!windowed()) return;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -169,21 +155,10 @@ void SdlPresenter::PollInput(InputSink& input) {
 }
 
 void SdlPresenter::Draw(const DrawList& frame) {
-  ++frames_;
   snapshot_.CopyFrom(frame);
   snapshot_.composition = events_.composition();
-  if (windowed()) {
-    frameRenderer_->Render(snapshot_);
-    SDL_RenderPresent(renderer_);
-  }
-  if (options_.screenshotEvery > 0 && clock_ + 1e-9 >= nextPicture_) {
-    nextPicture_ = clock_ + options_.screenshotEvery;
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%06ld.png", frames_);
-    std::string error;
-    std::string path = (std::filesystem::path(options_.screenshotDir) / name).string();
-    if (!Screenshot(path, error)) spdlog::error("sdl: picture {} not written: {}", path, error);
-  }
+  frameRenderer_->Render(snapshot_);
+  SDL_RenderPresent(renderer_);
 }
 
 bool SdlPresenter::Screenshot(const std::string& pngPath, std::string& error) {
@@ -199,7 +174,82 @@ bool SdlPresenter::Screenshot(const std::string& pngPath, std::string& error) {
   return canvas_->WritePng(pngPath, error);
 }
 
+// Forwards everything and, between frames, asks the inner presenter for a picture when one is
+// due: the headless one then draws the world as it stands, the window one its last frame.
+class PeriodicScreenshots final : public Presenter {
+ public:
+  PeriodicScreenshots(std::unique_ptr<Presenter> inner, double seconds, std::string dir)
+      : inner_(std::move(inner)), every_(seconds), dir_(std::move(dir)) {}
+
+  Vector2Int InitialScreenSize() const override { return inner_->InitialScreenSize(); }
+  double WaitNextFrame(int targetFrameRate) override {
+    if (frames_ > 0 && clock_ + 1e-9 >= nextPicture_) {
+      nextPicture_ = clock_ + every_;
+      char name[32];
+      std::snprintf(name, sizeof name, "frame_%06ld.png", frames_);
+      std::string path = (std::filesystem::path(dir_) / name).string();
+      std::string error;
+      if (!inner_->Screenshot(path, error)) {
+        spdlog::error("sdl: picture {} not written: {}", path, error);
+      }
+    }
+    double dt = inner_->WaitNextFrame(targetFrameRate);
+    clock_ += dt;
+    ++frames_;
+    return dt;
+  }
+  void PollInput(InputSink& input) override { inner_->PollInput(input); }
+  bool WantsDraw() const override { return inner_->WantsDraw(); }
+  void Draw(const DrawList& frame) override { inner_->Draw(frame); }
+  bool Screenshot(const std::string& path, std::string& error) override {
+    return inner_->Screenshot(path, error);
+  }
+
+ private:
+  std::unique_ptr<Presenter> inner_;
+  double every_;
+  std::string dir_;
+  double clock_ = 0;
+  double nextPicture_ = 0;
+  long frames_ = 0;
+};
+
 }  // namespace
+
+void InstallHeadlessRenderer(std::string font) {
+  struct State {
+    std::string font;
+    std::shared_ptr<FontSet> fonts;
+    std::unique_ptr<SoftwareCanvas> canvas;
+    FrameSnapshot snapshot;
+  };
+  auto state = std::make_shared<State>();
+  state->font = std::move(font);
+  SetHeadlessRenderer([state](const DrawList& frame, const std::string& path, std::string& error) {
+    if (!state->fonts) {
+      std::string fontError;
+      std::string file = FindJapaneseFont(state->font, fontError);
+      if (file.empty()) {
+        error = fontError;
+        return false;
+      }
+      state->fonts = FontSet::Open(file, error);
+      if (!state->fonts) return false;
+    }
+    if (!state->canvas) {
+      state->canvas = SoftwareCanvas::Make(frame.screen, state->fonts, error);
+      if (!state->canvas) return false;
+    }
+    state->snapshot.CopyFrom(frame);
+    return state->canvas->Render(state->snapshot, error) && state->canvas->WritePng(path, error);
+  });
+}
+
+std::unique_ptr<Presenter> WithPeriodicScreenshots(std::unique_ptr<Presenter> inner, double seconds,
+                                                   std::string dir) {
+  if (!inner || seconds <= 0) return inner;
+  return std::make_unique<PeriodicScreenshots>(std::move(inner), seconds, std::move(dir));
+}
 
 std::unique_ptr<Presenter> MakeSdlPresenter(const SdlOptions& options, std::string& error) {
   auto presenter = std::make_unique<SdlPresenter>(options);
