@@ -27,6 +27,7 @@ Json ClassSchema::ToJson() const {
     out["fields"][f.key] = field;
   }
   out["indexedKeys"] = indexedKeys;
+  out["playerDecreaseOnly"] = playerDecreaseOnly;
   return out;
 }
 
@@ -40,6 +41,7 @@ std::optional<ClassSchema> ClassSchema::FromJson(const Json& json) {
     }
     schema.permissions = json.at("classLevelPermissions");
     schema.indexedKeys = json.value("indexedKeys", std::vector<std::string>{});
+    schema.playerDecreaseOnly = json.value("playerDecreaseOnly", std::vector<std::string>{});
     return schema;
   } catch (const Json::exception&) {
     return std::nullopt;
@@ -55,7 +57,8 @@ const std::vector<ClassSchema>& GameClasses() {
                         {"level", "Number", ""},
                         {"exp", "Number", ""}},
                        PlayerOwned(),
-                       {"userName", "level"}};
+                       {"userName", "level"},
+                       {}};
     for (int i = 0; i < 7; ++i) {
       player.fields.push_back({"item" + std::to_string(i), "Pointer", "item"});
     }
@@ -67,11 +70,13 @@ const std::vector<ClassSchema>& GameClasses() {
                     {"option1", "Number", ""},
                     {"option2", "Number", ""}},
                    PlayerOwned(),
+                   {},
                    {}});
     out.push_back({"zonbi",
                    {{"userName", "String", ""}, {"stage", "Number", ""}, {"point", "Number", ""}},
                    PlayerOwned(),
-                   {"userName"}});
+                   {"userName"},
+                   {}});
     // Written by the operators only; every client reads it before signing in completes.
     out.push_back({"version",
                    {{"android", "String", ""}, {"ios", "String", ""}, {"exp", "Number", ""}},
@@ -83,6 +88,7 @@ const std::vector<ClassSchema>& GameClasses() {
                     {"delete", kOperators},
                     {"addField", kOperators},
                     {"protectedFields", {{"*", Json::array()}}}},
+                   {},
                    {}});
     // Created by the operators; every signed-in player reads it and takes hit points off.
     out.push_back({"eventboss",
@@ -95,6 +101,7 @@ const std::vector<ClassSchema>& GameClasses() {
                     {"delete", kOperators},
                     {"addField", kOperators},
                     {"protectedFields", {{"*", Json::array()}}}},
+                   {"hp"},
                    {"hp"}});
     return out;
   }();

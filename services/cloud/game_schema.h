@@ -24,6 +24,9 @@ struct ClassSchema {
   // An empty entry means: operators (master key) only.
   Json permissions;
   std::vector<std::string> indexedKeys;
+  // When not empty, players (not operators) may change only these keys of an existing
+  // object, and only downwards: the shared boss's hit points.
+  std::vector<std::string> playerDecreaseOnly;
 
   const Field* FindField(const std::string& key) const {
     for (const auto& f : fields) {

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "services/cloud/cloud_checks.h"
 #include "services/cloud/crypto.h"
 
@@ -577,6 +579,31 @@ CloudError SqliteStore::SaveOne(const std::string& userId, bool master, SaveEntr
     created = st->Int(2);
     if (!master && acl && !acl->CanWrite(userId)) {
       return Fail(Code::AccessDenied, "Object not found.");
+    }
+  }
+  // The shared boss: players only take hit points off, the operators do the rest.
+  const auto& limited = schema->playerDecreaseOnly;
+  if (!master && !isNew && !limited.empty()) {
+    auto isLimited = [&](const std::string& key) {
+      return std::find(limited.begin(), limited.end(), key) != limited.end();
+    };
+    for (const auto& [key, value] : entry.set.items()) {
+      auto stored = data.find(key);
+      bool lower = value.is_number() && stored != data.end() && stored->is_number() &&
+                   value.get<double>() <= stored->get<double>();
+      if (!isLimited(key) || !lower) {
+        return Fail(Code::AccessDenied, "players may only lower \"" + limited.front() +
+                                            "\" of class " + entry.className);
+      }
+    }
+    if (entry.acl) {
+      return Fail(Code::AccessDenied, "players may not change who can write " + entry.className);
+    }
+    for (const auto& [key, amount] : entry.increments) {
+      if (!isLimited(key) || amount > 0) {
+        return Fail(Code::AccessDenied, "players may only lower \"" + limited.front() +
+                                            "\" of class " + entry.className);
+      }
     }
   }
   for (const auto& [key, value] : entry.set.items()) {

@@ -340,6 +340,45 @@ TEST_P(CloudContract, EventBossesAreForSignedInPlayersOnly) {
     EXPECT_NE(o->ObjectId(), id);
 }
 
+TEST_P(CloudContract, PlayersOnlyLowerABosssHitPoints) {
+  std::string id;
+  ASSERT_FALSE(kind_->Admin().CreateBoss(300, 3, 12, id));
+  CloudBackend& player = SignedIn();
+  struct Case {
+    const char* what;
+    std::function<void(CloudObject&)> change;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"raise hp", [](CloudObject& b) { b.Set("hp", 1000000); }, false},
+      {"change vit", [](CloudObject& b) { b.Set("vit", 0); }, false},
+      {"change enemyid", [](CloudObject& b) { b.Set("enemyid", 1); }, false},
+      {"increment hp", [](CloudObject& b) { b.Increment("hp", 50); }, false},
+      {"take its access away",
+       [](CloudObject& b) {
+         b.SetAcl(CloudAcl{true, false, {}, {}});
+       },
+       false},
+      {"lower hp", [](CloudObject& b) { b.Set("hp", 250); }, true},
+      {"decrement hp", [](CloudObject& b) { b.Increment("hp", -50); }, true},
+  };
+  std::int64_t expected = 300;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto boss = CloudObject::WithoutData("eventboss", id);
+    ASSERT_FALSE(Fetch(player, boss));
+    c.change(*boss);
+    CloudError e = Save(player, boss);
+    EXPECT_EQ(!e, c.allowed) << e.message;
+    if (c.allowed) expected = c.what[0] == 'l' ? 250 : expected - 50;
+    auto check = CloudObject::WithoutData("eventboss", id);
+    ASSERT_FALSE(Fetch(player, check));
+    EXPECT_EQ(check->GetLong("hp"), expected);
+    EXPECT_EQ(check->GetLong("vit"), 3);
+    EXPECT_EQ(check->GetLong("enemyid"), 12);
+  }
+}
+
 TEST_P(CloudContract, IncrementsFromTwoClientsInterleaveWithoutLoss) {
   std::string id;
   ASSERT_FALSE(kind_->Admin().CreateBoss(1000, 0, 1, id));

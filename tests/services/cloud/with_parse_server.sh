@@ -8,6 +8,7 @@ set -euo pipefail
 pg_bin=${PA_PG_BIN:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)}
 parse_dir=${PA_PARSE_SERVER_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/pandora-arena/parse-server}
 parse_main="$parse_dir/node_modules/parse-server/bin/parse-server"
+cloud_code="$(cd "$(dirname "$0")/../../../tools/parse-server/cloud" && pwd)/main.js"
 [ -x "$pg_bin/initdb" ] || { echo "with_parse_server: PostgreSQL is not installed (tools/setup)" >&2; exit 1; }
 [ -f "$parse_main" ] || { echo "with_parse_server: Parse Server is not installed (tools/setup)" >&2; exit 1; }
 
@@ -75,6 +76,7 @@ for attempt in 1 2 3 4 5; do
   "mountPath": "/parse",
   "serverURL": "http://127.0.0.1:$parse_port/parse",
   "allowClientClassCreation": false,
+  "cloud": "$cloud_code",
   "enableAnonymousUsers": false,
   "logLevel": "${PA_PARSE_LOG_LEVEL:-error}",
   "verbose": false
