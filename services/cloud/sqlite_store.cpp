@@ -198,8 +198,10 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
   }
   std::unique_ptr<SqliteStore> store(new SqliteStore(db));
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  // FULL: a save the player saw succeed survives a power cut.
-  if (!store->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;",
+  // FULL: a save the player saw succeed survives a power cut. The cache and the mapping keep
+  // lookups among many players off the read() path.
+  if (!store->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; "
+                   "PRAGMA cache_size=-32768; PRAGMA mmap_size=1073741824;",
                    error) ||
       !store->CreateTables(error)) {
     return nullptr;
