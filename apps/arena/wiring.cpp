@@ -2,8 +2,10 @@
 
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "content/art/register_art.h"
 #include "content/data/item_tables.h"
@@ -30,8 +32,14 @@ std::unique_ptr<Presenter> MakePresenter(const Options& options, std::string& er
 namespace {
 struct Services {
   std::unique_ptr<FilePrefs> prefs;
+  std::unique_ptr<OpenSslCrypto> crypto;
+  std::unique_ptr<SqliteCloudBackend> cloud;
   std::shared_ptr<room::RoomService> room;
-  ~Services() { SetPrefs(nullptr); }
+  ~Services() {
+    SetCloud(nullptr);
+    SetCrypto(nullptr);
+    SetPrefs(nullptr);
+  }
 };
 }  // namespace
 
@@ -40,6 +48,29 @@ std::shared_ptr<void> WireServices(const Options& options, const std::string& da
   auto s = std::make_shared<Services>();
   s->prefs = std::make_unique<FilePrefs>(dataDir);
   SetPrefs(s->prefs.get());
+  s->crypto = std::make_unique<OpenSslCrypto>();
+  SetCrypto(s->crypto.get());
+  // The embedded backend in the data folder; nothing of the game works without one.
+  std::string cloudError;
+  s->cloud = SqliteCloudBackend::Open(
+      (std::filesystem::path(dataDir) / SqliteCloudBackend::kFileName).string(), cloudError);
+  if (!s->cloud) {
+    spdlog::critical("cloud: cannot open the store in {}: {}", dataDir, cloudError);
+    std::exit(1);
+  }
+  SetCloud(s->cloud.get());
+  // A headless run's clock does not wait for real time, so the backend's worker gets the
+  // real time it needs inside the pump: an answer comes in the next frame at the latest, and
+  // scripted runs replay the same way each time.
+  const bool waitForAnswers = options.headless;
+  runtime.AddPump([cloud = s->cloud.get(), waitForAnswers] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    cloud->Pump();
+    while (waitForAnswers && !cloud->Idle() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      cloud->Pump();
+    }
+  });
   std::string roomError;
   s->room = room::RoomService::Start(options.room, &roomError);
   if (s->room)
