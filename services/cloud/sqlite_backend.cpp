@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <filesystem>
+
 #include "services/cloud/cloud_checks.h"
 #include "services/cloud/cloud_json.h"
 #include "services/cloud/save_plan.h"
@@ -24,6 +26,10 @@ void Logged(const char* what, const CloudError& error) {
 
 std::unique_ptr<SqliteCloudBackend> SqliteCloudBackend::Open(const std::string& path,
                                                              std::string& error) {
+  // A first start may come before anything else made the data folder.
+  std::error_code ec;
+  auto folder = std::filesystem::path(path).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   auto store = cloud::SqliteStore::Open(path, error);
   if (!store) {
     spdlog::error("cloud: cannot open the database {}: {}", path, error);
