@@ -46,6 +46,14 @@ bool Runnable(const Component* c) {
          !A::Destroying(const_cast<Component&>(*c));
 }
 
+void RefreshRunFlag(Component* c) {
+  if (!A::FrameCallbacks(*c)) return;
+  World& w = TheWorld();
+  const std::uint32_t i = A::RunIndex(*c);
+  if (i < w.behaviours.size() && w.behaviours[i] == c)
+    w.runFlags[i] = A::Started(*c) && A::OnEnabled(*c) && !A::Destroying(*c);
+}
+
 static void QueueStart(Component* c) {
   if (!A::FrameCallbacks(*c) || A::Started(*c) || A::StartQueued(*c)) return;
   A::StartQueued(*c) = true;
@@ -55,6 +63,7 @@ static void QueueStart(Component* c) {
 void EnableComponent(Component* c) {
   if (A::OnEnabled(*c) || A::Destroying(*c)) return;
   A::OnEnabled(*c) = true;
+  RefreshRunFlag(c);
   QueueStart(c);
   Guarded("OnEnable", c, [&] { c->OnEnable(); });
 }
@@ -62,6 +71,7 @@ void EnableComponent(Component* c) {
 void DisableComponent(Component* c) {
   if (!A::OnEnabled(*c)) return;
   A::OnEnabled(*c) = false;
+  RefreshRunFlag(c);
   Guarded("OnDisable", c, [&] { c->OnDisable(); });
 }
 
@@ -133,6 +143,11 @@ Component* detail::AttachComponent(GameObject* owner, std::unique_ptr<Component>
   A::Order(*c) = w.nextOrder++;
   A::ListIndex(*c) = static_cast<std::uint32_t>(w.components.size());
   w.components.push_back(c);
+  if (A::FrameCallbacks(*c)) {
+    A::RunIndex(*c) = static_cast<std::uint32_t>(w.behaviours.size());
+    w.behaviours.push_back(c);
+    w.runFlags.push_back(0);
+  }
   A::Components(*owner).push_back(std::move(component));
   if (auto* a = dynamic_cast<Animator*>(c)) w.animators.push_back(a);
   if (auto* cv = dynamic_cast<Canvas*>(c)) w.canvases.push_back(cv);
@@ -295,6 +310,11 @@ static void Unlist(Component* c) {
     w.components[i] = nullptr;
     w.componentsDirty = true;
   }
+  const std::uint32_t r = A::RunIndex(*c);
+  if (A::FrameCallbacks(*c) && r < w.behaviours.size() && w.behaviours[r] == c) {
+    w.behaviours[r] = nullptr;
+    w.runFlags[r] = 0;
+  }
   std::replace(w.pendingStart.begin(), w.pendingStart.end(), c, static_cast<Component*>(nullptr));
   if (auto* a = dynamic_cast<Animator*>(c)) std::erase(w.animators, a);
   if (auto* cv = dynamic_cast<Canvas*>(c)) std::erase(w.canvases, cv);
@@ -324,6 +344,7 @@ void DestroyObjectNow(GameObject* object) {
   for (GameObject* o : doomed)
     for (auto& c : A::Components(*o)) {
       A::Destroying(*c) = true;
+      RefreshRunFlag(c.get());
       if (A::Awoken(*c) && c.get() != o->transform())
         Guarded("OnDestroy", c.get(), [&] { c->OnDestroy(); });
     }
@@ -346,6 +367,7 @@ void DestroyComponentNow(Component* c) {
   StopRoutinesOf(c);
   DisableComponent(c);
   A::Destroying(*c) = true;
+  RefreshRunFlag(c);
   if (A::Awoken(*c)) Guarded("OnDestroy", c, [&] { c->OnDestroy(); });
   Unlist(c);
   auto& comps = A::Components(*c->gameObject());
@@ -379,6 +401,17 @@ void CompactLists() {
     std::erase(w.components, static_cast<Component*>(nullptr));
     for (std::size_t i = 0; i < w.components.size(); ++i)
       A::ListIndex(*w.components[i]) = static_cast<std::uint32_t>(i);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < w.behaviours.size(); ++i) {
+      Component* c = w.behaviours[i];
+      if (!c) continue;
+      w.behaviours[kept] = c;
+      w.runFlags[kept] = w.runFlags[i];
+      A::RunIndex(*c) = static_cast<std::uint32_t>(kept);
+      ++kept;
+    }
+    w.behaviours.resize(kept);
+    w.runFlags.resize(kept);
     w.componentsDirty = false;
   }
 }

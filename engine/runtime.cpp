@@ -264,6 +264,7 @@ void Runtime::Step() {
     A::StartQueued(*c) = false;
     if (A::Started(*c) || !Runnable(c)) continue;  // queued again when enabled
     A::Started(*c) = true;
+    RefreshRunFlag(c);
     try {
       c->Start();
     } catch (const std::exception& e) {
@@ -273,10 +274,10 @@ void Runtime::Step() {
   w.pendingStart.clear();
 
   // 4. Update; what is created now waits for the next frame.
-  const std::size_t n = w.components.size();
+  const std::size_t n = w.behaviours.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = w.components[i];
-    if (!c || !A::FrameCallbacks(*c) || !A::Started(*c) || !Runnable(c)) continue;
+    if (!w.runFlags[i]) continue;
+    Component* c = w.behaviours[i];
     try {
       c->Update();
     } catch (const std::exception& e) {
@@ -294,10 +295,10 @@ void Runtime::Step() {
   }
 
   // 7. LateUpdate
-  const std::size_t m = w.components.size();
+  const std::size_t m = w.behaviours.size();
   for (std::size_t i = 0; i < m; ++i) {
-    Component* c = w.components[i];
-    if (!c || !A::FrameCallbacks(*c) || !A::Started(*c) || !Runnable(c)) continue;
+    if (!w.runFlags[i]) continue;
+    Component* c = w.behaviours[i];
     try {
       c->LateUpdate();
     } catch (const std::exception& e) {

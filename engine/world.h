@@ -29,6 +29,7 @@ struct ComponentAccess {
   static std::uint32_t& Order(Component& c) { return c.order_; }
   static std::uint32_t& ListIndex(Component& c) { return c.listIndex_; }
   static std::uint32_t& Routines(Component& c) { return c.routines_; }
+  static std::uint32_t& RunIndex(Component& c) { return c.runIndex_; }
   static auto& Messages(Component& c) { return c.messages_; }
 
   static GameObject* NewObject() { return new GameObject(); }
@@ -118,6 +119,11 @@ struct World {
   std::vector<Component*> components;
   std::uint32_t nextOrder = 1;
   bool componentsDirty = false;
+  // Components with frame callbacks, in creation order, and beside them whether each runs
+  // this frame (started, enabled, active, not being destroyed): a dense flag array keeps
+  // inactive objects nearly free.
+  std::vector<Component*> behaviours;
+  std::vector<std::uint8_t> runFlags;
   std::vector<Component*> pendingStart;
   std::vector<Animator*> animators;
   std::vector<Canvas*> canvases;
@@ -156,6 +162,7 @@ void ApplyActive(GameObject* object, bool parentActive);
 void EnableComponent(Component* c);
 void DisableComponent(Component* c);
 bool Runnable(const Component* c);
+void RefreshRunFlag(Component* c);
 void DestroyObjectNow(GameObject* object);
 void DestroyComponentNow(Component* c);
 void StopRoutinesOf(Component* c);

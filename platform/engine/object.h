@@ -168,6 +168,7 @@ class Component : public Object {
   std::uint32_t order_ = 0;      // creation order
   std::uint32_t listIndex_ = 0;  // place in the runtime's component list
   std::uint32_t routines_ = 0;   // live routines started on this component
+  std::uint32_t runIndex_ = 0;   // place in the runtime's per-frame list
   std::unique_ptr<std::vector<std::pair<std::string, std::function<void(int)>>>> messages_;
 };
 
