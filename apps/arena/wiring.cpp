@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <thread>
+#include <vector>
 
 #include "content/art/register_art.h"
 #include "content/data/item_tables.h"
@@ -13,6 +15,7 @@
 #include "content/scenes/register_scenes.h"
 #include "content/scenes/scene_names.h"
 #include "engine/headless_presenter.h"
+#include "engine/sdl/sdl_presenter.h"
 #include "platform/cloud.h"
 #include "platform/crypto.h"
 #include "platform/prefs.h"
@@ -24,16 +27,126 @@
 namespace pa::arena {
 
 std::unique_ptr<Presenter> MakePresenter(const Options& options, std::string& error) {
-  if (options.headless) return std::make_unique<HeadlessPresenter>(Vector2Int{900, 1600});
-  error = "this build has no window; run with --headless";
-  return nullptr;
+  std::unique_ptr<Presenter> presenter;
+  if (options.headless) {
+    // Screenshots of headless runs go through SDL's software renderer: no display needed.
+    sdl::InstallHeadlessRenderer();
+    presenter = std::make_unique<HeadlessPresenter>(Vector2Int{900, 1600});
+  } else {
+    sdl::SdlOptions window;
+    window.size = {options.windowWidth, options.windowHeight};
+    presenter = sdl::MakeSdlPresenter(window, error);
+    if (!presenter) return nullptr;
+  }
+  return sdl::WithPeriodicScreenshots(std::move(presenter), options.screenshotEvery,
+                                      options.screenshotDir);
 }
 
 namespace {
+
+// Headless runs keep a virtual clock that does not wait for real time, so the backend's
+// worker is given the real time it needs: every answer is delivered in the frame after its
+// request, never sooner and never later, and a scripted run replays the same way each time.
+class FramePacedCloud final : public CloudBackend {
+ public:
+  explicit FramePacedCloud(CloudBackend& inner) : inner_(inner) {}
+
+  void SetResponseValidation(bool on) override { inner_.SetResponseValidation(on); }
+  void SignUp(const std::string& userName, const std::string& password,
+              DoneCallback done) override {
+    inner_.SignUp(userName, password, Track(std::move(done)));
+  }
+  void LogIn(const std::string& userName, const std::string& password, DoneCallback done) override {
+    inner_.LogIn(userName, password, Track(std::move(done)));
+  }
+  void LogOut(DoneCallback done) override { inner_.LogOut(Track(std::move(done))); }
+  const CloudUser* CurrentUser() const override { return inner_.CurrentUser(); }
+  void Find(const CloudQuery& query, FindCallback done) override {
+    const auto ticket = Open();
+    inner_.Find(query,
+                [this, ticket, done](const CloudError& error, std::vector<CloudObjectPtr> found) {
+                  Close(ticket, [done, error, found = std::move(found)]() mutable {
+                    if (done) done(error, std::move(found));
+                  });
+                });
+  }
+  void Fetch(CloudObjectPtr object, DoneCallback done) override {
+    inner_.Fetch(std::move(object), Track(std::move(done)));
+  }
+  void Save(CloudObjectPtr object, DoneCallback done) override {
+    inner_.Save(std::move(object), Track(std::move(done)));
+  }
+  int AddRegistrationHandler(RegistrationHandler handler) override {
+    return inner_.AddRegistrationHandler(std::move(handler));
+  }
+  int AddNotificationHandler(NotificationHandler handler) override {
+    return inner_.AddNotificationHandler(std::move(handler));
+  }
+  void RemoveHandler(int id) override { inner_.RemoveHandler(id); }
+
+  void Pump() override {
+    const int frame = Time::frameCount();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    inner_.Pump();
+    while (Waiting(frame) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      inner_.Pump();
+    }
+    // Answers to requests of earlier frames, in the order they came.
+    std::vector<Held> due;
+    for (auto it = held_.begin(); it != held_.end();) {
+      if (it->frame < frame) {
+        due.push_back(std::move(*it));
+        it = held_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto& answer : due)
+      answer.deliver();
+  }
+
+ private:
+  struct Held {
+    int frame;
+    std::function<void()> deliver;
+  };
+
+  std::uint64_t Open() {
+    open_[++lastTicket_] = Time::frameCount();
+    return lastTicket_;
+  }
+  void Close(std::uint64_t ticket, std::function<void()> deliver) {
+    auto it = open_.find(ticket);
+    const int frame = it == open_.end() ? Time::frameCount() : it->second;
+    if (it != open_.end()) open_.erase(it);
+    held_.push_back({frame, std::move(deliver)});
+  }
+  DoneCallback Track(DoneCallback done) {
+    const auto ticket = Open();
+    return [this, ticket, done](const CloudError& error) {
+      Close(ticket, [done, error] {
+        if (done) done(error);
+      });
+    };
+  }
+  bool Waiting(int frame) const {
+    for (const auto& [ticket, issued] : open_)
+      if (issued < frame) return true;
+    return false;
+  }
+
+  CloudBackend& inner_;
+  std::map<std::uint64_t, int> open_;  // ticket -> frame of the request
+  std::vector<Held> held_;
+  std::uint64_t lastTicket_ = 0;
+};
+
 struct Services {
   std::unique_ptr<FilePrefs> prefs;
   std::unique_ptr<OpenSslCrypto> crypto;
   std::unique_ptr<SqliteCloudBackend> cloud;
+  std::unique_ptr<FramePacedCloud> pacedCloud;
   std::shared_ptr<room::RoomService> room;
   ~Services() {
     SetCloud(nullptr);
@@ -58,19 +171,13 @@ std::shared_ptr<void> WireServices(const Options& options, const std::string& da
     spdlog::critical("cloud: cannot open the store in {}: {}", dataDir, cloudError);
     std::exit(1);
   }
-  SetCloud(s->cloud.get());
-  // A headless run's clock does not wait for real time, so the backend's worker gets the
-  // real time it needs inside the pump: an answer comes in the next frame at the latest, and
-  // scripted runs replay the same way each time.
-  const bool waitForAnswers = options.headless;
-  runtime.AddPump([cloud = s->cloud.get(), waitForAnswers] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    cloud->Pump();
-    while (waitForAnswers && !cloud->Idle() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-      cloud->Pump();
-    }
-  });
+  CloudBackend* cloud = s->cloud.get();
+  if (options.headless) {
+    s->pacedCloud = std::make_unique<FramePacedCloud>(*s->cloud);
+    cloud = s->pacedCloud.get();
+  }
+  SetCloud(cloud);
+  runtime.AddPump([cloud] { cloud->Pump(); });
   std::string roomError;
   s->room = room::RoomService::Start(options.room, &roomError);
   if (s->room)

@@ -1,0 +1,189 @@
+// From the first scene to the menu scene, as a player goes through it.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "game/account/account_data.h"
+#include "game/account/local_data_creater.h"
+#include "services/cloud/cloud_admin.h"
+#include "services/crypto/openssl_crypto.h"
+#include "services/prefs/file_prefs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exitCode = -1;
+  std::string output;  // the driver's lines and the game's log
+
+  int Count(const std::string& needle) const {
+    int n = 0;
+    for (std::size_t at = output.find(needle); at != std::string::npos;
+         at = output.find(needle, at + needle.size()))
+      ++n;
+    return n;
+  }
+  bool Has(const std::string& needle) const { return Count(needle) > 0; }
+};
+
+class StartupE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/arena-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dataDir = pattern;
+    pa::SetCrypto(&crypto);
+  }
+  void TearDown() override {
+    pa::SetCrypto(nullptr);
+    pa::SetPrefs(nullptr);
+    std::error_code ignored;
+    fs::remove_all(dataDir, ignored);
+  }
+
+  RunResult Play(const std::string& script) {
+    const fs::path file = dataDir / ("script-" + std::to_string(++runs) + ".txt");
+    std::ofstream(file) << script;
+    const std::string command = std::string(PA_ARENA_PATH) + " --headless --script " +
+                                file.string() + " --data-dir " + dataDir.string() + " 2>&1";
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+      result.output.append(buffer, got);
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+  }
+
+  std::unique_ptr<pa::cloud::CloudAdmin> Admin() {
+    std::string error;
+    auto admin = pa::cloud::CloudAdmin::Embedded(dataDir.string(), error);
+    EXPECT_TRUE(admin) << error;
+    return admin;
+  }
+
+  fs::path dataDir;
+  pa::OpenSslCrypto crypto;
+  int runs = 0;
+};
+
+constexpr const char* kSignedUp = "新規登録に成功";
+constexpr const char* kLoggedIn = "ログインに成功！";
+constexpr const char* kLoginFailed = "ログインに失敗: ";
+
+// The menu scene counts as reached once its controller took the cover down.
+constexpr const char* kReachMenu =
+    "expect-scene setting 15\n"
+    "expect-active AppManager/LoadCanvas/Raycast false 15\n"
+    "expect-active AppManager/LoadCanvas/LoadText false\n";
+
+TEST_F(StartupE2E, FirstStartCreatesACharacterAndTheSecondGoesStraightToTheMenu) {
+  const RunResult first = Play(std::string("expect-scene title 5\n"
+                                           "tap Canvas/Screen\n"
+                                           "tap Canvas/Screen\n"
+                                           "expect-scene create 15\n"
+                                           "expect-active AppManager/LoadCanvas/Raycast false 5\n"
+                                           "type Canvas/NameField Hero\n") +
+                               kReachMenu);
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  EXPECT_EQ(first.Count(kSignedUp), 1) << first.output;
+  EXPECT_EQ(first.Count(kLoggedIn), 1) << first.output;
+
+  // The stored account: 364 characters that decrypt to the 256-byte working buffer.
+  pa::FilePrefs prefs(dataDir);
+  pa::SetPrefs(&prefs);
+  const std::string stored = prefs.GetString("account");
+  EXPECT_EQ(stored.size(), 364u);
+  pa::BytesResult bytes = crypto.Base64Decode(stored);
+  ASSERT_TRUE(bytes) << bytes.error;
+  LocalDataCreater store;
+  ASSERT_TRUE(store.Decryptore(bytes.bytes)) << store.LastError();
+  EXPECT_EQ(bytes.bytes.size(), 256u);
+  LocalLoad<AccountData> account = store.Load<AccountData>("account");
+  ASSERT_TRUE(account.record) << account.error;
+
+  auto admin = Admin();
+  ASSERT_TRUE(admin);
+  std::vector<pa::cloud::Json> players;
+  ASSERT_FALSE(admin->Find(pa::CloudQuery("player"), players));
+  ASSERT_EQ(players.size(), 1u);
+  EXPECT_EQ(players[0]["playerName"], "Hero");
+  EXPECT_EQ(players[0]["userName"], account.record->UserID);
+  EXPECT_EQ(players[0]["level"], 1);
+
+  const RunResult second =
+      Play(std::string("expect-scene title 5\ntap Canvas/Screen\n") + kReachMenu);
+  ASSERT_EQ(second.exitCode, 0) << second.output;
+  EXPECT_EQ(second.Count(kSignedUp), 0) << second.output;
+  EXPECT_EQ(second.Count(kLoggedIn), 1) << second.output;
+  EXPECT_FALSE(second.Has("ok expect-scene create"));
+  players.clear();
+  ASSERT_FALSE(admin->Find(pa::CloudQuery("player"), players));
+  EXPECT_EQ(players.size(), 1u);
+}
+
+TEST_F(StartupE2E, AVersionMismatchShowsTheErrorAndTheNextTapQuits) {
+  auto admin = Admin();
+  ASSERT_TRUE(admin);
+  ASSERT_FALSE(admin->SetVersion("9.9.9", "", 100));
+  admin.reset();
+  const RunResult run = Play(
+      "expect-scene title 5\n"
+      "expect-active Canvas/Error false\n"
+      "tap Canvas/Screen\n"
+      "expect-active Canvas/Error true 15\n"
+      "wait 2\n"
+      "expect-scene title\n"
+      "expect-active AppManager/LoadCanvas/Raycast false\n"
+      "tap Canvas/Screen\n"
+      "frames 1\n");
+  EXPECT_TRUE(run.Has("ok expect-active Canvas/Error true")) << run.output;
+  EXPECT_TRUE(run.Has("ok tap Canvas/Screen")) << run.output;
+  EXPECT_TRUE(run.Has("fail line 9: frames 1: the application has quit")) << run.output;
+}
+
+TEST_F(StartupE2E, AFailedLogInLeavesTheTitleWaitingAndATapStartsNothing) {
+  // An account on the device that the backend does not know.
+  pa::FilePrefs prefs(dataDir);
+  pa::SetPrefs(&prefs);
+  ASSERT_TRUE(LocalDataCreater().Save("account", AccountData{"2026010100", "1"}));
+  pa::SetPrefs(nullptr);
+  const RunResult run = Play(
+      "expect-scene title 5\n"
+      "tap Canvas/Screen\n"
+      "wait 3\n"
+      "expect-text Canvas/InputText \"Login Waiting\"\n"
+      "tap Canvas/Screen\n"
+      "wait 3\n"
+      "expect-scene title\n"
+      "expect-active Canvas/Error false\n");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.Count(kLoginFailed), 1) << run.output;
+  EXPECT_EQ(run.Count(kSignedUp), 0) << run.output;
+}
+
+TEST_F(StartupE2E, AnUnreadableStoredAccountIsKeptAsideAndANewOneIsMade) {
+  {
+    pa::FilePrefs prefs(dataDir);
+    ASSERT_TRUE(prefs.SetString("account", "not base64 at all!"));
+  }
+  const RunResult run = Play(
+      "expect-scene title 5\n"
+      "tap Canvas/Screen\n"
+      "expect-scene create 15\n");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.Count(kSignedUp), 1) << run.output;
+  pa::FilePrefs prefs(dataDir);
+  EXPECT_EQ(prefs.GetString("account.unreadable"), "not base64 at all!");
+  EXPECT_EQ(prefs.GetString("account").size(), 364u);
+}
+
+}  // namespace
