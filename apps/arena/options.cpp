@@ -1,7 +1,13 @@
 #include "options.h"
 
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
+
+#include "engine/sdl/sdl_presenter.h"
 
 namespace pa::arena {
 
@@ -26,6 +32,24 @@ const std::vector<Spec>& Specs() {
        [](Options& o, const std::string& v) { o.firstScene = v; }},
       {"--room", "ADDR:PORT", "use this room server instead of the in-process one",
        [](Options& o, const std::string& v) { o.room = v; }},
+      {"--window", "WxH", "window size (450x800 by default)",
+       [](Options& o, const std::string& v) {
+         Vector2Int size;
+         if (!sdl::ParseWindowSize(v, size))
+           throw std::invalid_argument("--window needs WxH, e.g. 720x1280");
+         o.windowWidth = size.x;
+         o.windowHeight = size.y;
+       }},
+      {"--screenshot-every", "SECONDS DIR", "save a picture every SECONDS into DIR",
+       [](Options& o, const std::string& v) {
+         std::size_t cut = v.find('\n');
+         char* end = nullptr;
+         double seconds = std::strtod(v.c_str(), &end);
+         if (end != v.c_str() + cut || !(seconds > 0))
+           throw std::invalid_argument("--screenshot-every needs a number of seconds above 0");
+         o.screenshotEvery = seconds;
+         o.screenshotDir = v.substr(cut + 1);
+       }},
       {"--help", nullptr, "show this help", [](Options& o, const std::string&) { o.help = true; }},
   };
   return specs;
@@ -43,13 +67,22 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
     }
     std::string value;
     if (spec->value) {
-      if (i + 1 >= args.size()) {
+      // "SECONDS DIR" takes two words, handed over on two lines.
+      const std::string words = spec->value;
+      const std::size_t count = 1 + std::count(words.begin(), words.end(), ' ');
+      if (i + count >= args.size()) {
         error = std::string(spec->name) + " needs " + spec->value;
         return false;
       }
-      value = args[++i];
+      for (std::size_t k = 0; k < count; ++k)
+        value += (k ? "\n" : "") + args[++i];
     }
-    spec->apply(out, value);
+    try {
+      spec->apply(out, value);
+    } catch (const std::invalid_argument& e) {
+      error = e.what();
+      return false;
+    }
   }
   return true;
 }
@@ -58,7 +91,7 @@ std::string Usage() {
   std::string u = "usage: arena [options]\n";
   for (const Spec& s : Specs()) {
     std::string left = std::string("  ") + s.name + (s.value ? std::string(" ") + s.value : "");
-    if (left.size() < 28) left.resize(28, ' ');
+    left.resize(std::max<std::size_t>(left.size() + 2, 28), ' ');
     u += left + s.help + "\n";
   }
   return u;
@@ -66,10 +99,9 @@ std::string Usage() {
 
 std::string ResolveDataDir(const Options& options) {
   if (!options.dataDir.empty()) return options.dataDir;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-    return std::string(xdg) + "/pandora-arena";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return std::string(home) + "/.local/share/pandora-arena";
+  std::string error;
+  if (std::string dir = sdl::PreferenceDataDir(error); !dir.empty()) return dir;
+  spdlog::warn("arena: {}; using ./arena-data", error);
   return "arena-data";
 }
 

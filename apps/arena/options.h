@@ -11,6 +11,10 @@ struct Options {
   std::string dataDir;     // empty: the player's data folder
   std::string firstScene;  // empty: the game's first scene
   std::string room;        // ADDR:PORT of a room server; empty: the in-process one
+  int windowWidth = 450;   // portrait window, in window units
+  int windowHeight = 800;
+  double screenshotEvery = 0;  // seconds between pictures; 0: none
+  std::string screenshotDir;
   bool help = false;
 };
 
@@ -18,7 +22,7 @@ struct Options {
 bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
 std::string Usage();
 
-// --data-dir, or $XDG_DATA_HOME/pandora-arena, or ~/.local/share/pandora-arena.
+// --data-dir, or the data folder SDL gives this game on this system.
 std::string ResolveDataDir(const Options& options);
 
 }  // namespace pa::arena
