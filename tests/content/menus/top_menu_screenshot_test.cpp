@@ -2,7 +2,15 @@
 // phone size: the top menu's texts are all there, on the screen, apart from each other and big
 // enough to read, and the picture shows the Battle button and the half-full gauge.
 
+#include <ostream>
+
 #include "menu_scene_fixture.h"
+
+namespace pa {
+void PrintTo(const Vector2Int& size, std::ostream* os) {
+  *os << size.x << "x" << size.y;
+}
+}  // namespace pa
 
 namespace pa::content::menus {
 namespace {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <limits>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -40,6 +43,10 @@ const CurveCase kCases[] = {
      0.1f},
 };
 
+void PrintTo(const CurveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class CurveTable : public ::testing::TestWithParam<CurveCase> {};
 
 TEST_P(CurveTable, EvaluatesTheHermiteSegment) {
@@ -47,7 +54,13 @@ TEST_P(CurveTable, EvaluatesTheHermiteSegment) {
   EXPECT_NEAR(AnimationCurve(c.keys).Evaluate(c.time), c.expected, 1e-5f) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(HandComputed, CurveTable, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(HandComputed, CurveTable, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<CurveCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 TEST(AnimationCurve, LinearDefaultHasTheTwoStatedKeys) {
   const AnimationCurve linear = AnimationCurve::Linear();
