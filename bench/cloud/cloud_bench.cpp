@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,6 +45,13 @@ Stats Summarise(std::vector<double> us) {
     s.mean += v;
   s.mean /= us.size();
   return s;
+}
+
+// CPU time of this thread: what a frame loses, whatever else the machine is running.
+double ThreadMicros() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
 double Micros(Clock::duration d) {
@@ -305,20 +313,20 @@ int main(int argc, char** argv) {
       }
       long before = rest->RequestCount();
       bool done = false;
-      auto t0 = Clock::now();
+      double t0 = ThreadMicros();
       rest->Save(restPlayer, [&](const CloudError&) { done = true; });
-      mainThreadUs += Micros(Clock::now() - t0);
+      mainThreadUs += ThreadMicros() - t0;
       while (!done) {
-        auto p0 = Clock::now();
+        double p0 = ThreadMicros();
         rest->Pump();
-        mainThreadUs += Micros(Clock::now() - p0);
+        mainThreadUs += ThreadMicros() - p0;
         rest->Wait(1);  // a frame's idle time, not counted
       }
       requests += rest->RequestCount() - before;
     }
     std::printf("\nREST: a player save with 7 changed items: 2 round trips, %.1f HTTP requests\n",
                 static_cast<double>(requests) / saves);
-    std::printf("REST: main-thread time per request %.1f us (budget < 1000 us)\n",
+    std::printf("REST: main-thread CPU time per request %.1f us (budget < 1000 us)\n",
                 mainThreadUs / static_cast<double>(requests));
 
     std::printf("\nsame workload, %d rounds each\n", rounds);

@@ -2,6 +2,7 @@
 # Runs a command against a private Parse Server on a private PostgreSQL cluster, both on free
 # loopback ports in a temporary folder, and stops both afterwards whatever happens.
 # The command finds the server in PA_PARSE_URL, PA_PARSE_APP_ID and PA_PARSE_MASTER_KEY_FILE.
+# PostgreSQL runs without fsync for quick tests; PA_PG_FSYNC=on for fair benchmark figures.
 #   with_parse_server.sh COMMAND [ARGS...]
 set -euo pipefail
 
@@ -49,7 +50,7 @@ mkdir -p "$work/pg" "$work/run"
 for attempt in 1 2 3 4 5; do
   pg_port=$(free_port)
   if "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$work/pg" -w -t 60 -l "$work/run/pg.log" \
-    -o "-p $pg_port -k $work/run -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null; then
+    -o "-p $pg_port -k $work/run -c listen_addresses=127.0.0.1 -c fsync=${PA_PG_FSYNC:-off}" start >/dev/null; then
     pg_started=1
     break
   fi
