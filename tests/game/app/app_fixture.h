@@ -11,6 +11,8 @@
 #include "engine/runtime.h"
 #include "game/account/authentication.h"
 #include "game/app/app_manager.h"
+#include "game/app/load_manager.h"
+#include "game/app/screen_fade.h"
 #include "platform/cloud.h"
 #include "platform/crypto.h"
 #include "platform/engine.h"
@@ -55,4 +57,49 @@ class AppTest : public ::testing::Test {
   pa::GameObject* holder = nullptr;
   AppManager* app = nullptr;
   int titleBuilds = 0;
+};
+
+// With the loading overlay as the first scene lays it out: a fading cover, the text and the
+// blocker.
+class OverlayTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    // Inactive while it is put together, so Awake runs with every reference set.
+    pa::GameObject* canvas = pa::GameObject::CreateUI("LoadCanvas", holder->transform());
+    canvas->SetActive(false);
+    canvas->AddComponent<pa::Canvas>()->SetSortingOrder(1000);
+    pa::GameObject* cover = pa::GameObject::CreateUI("Fade", canvas->transform());
+    static_cast<pa::RectTransform*>(cover->transform())->Stretch();
+    auto* image = cover->AddComponent<pa::Image>();
+    image->SetRaycastTarget(false);
+    auto* group = cover->AddComponent<pa::CanvasGroup>();
+    group->SetAlpha(0);
+    auto* fade = cover->AddComponent<ScreenFade>();
+    fade->group = group;
+    text = pa::GameObject::CreateUI("LoadText", canvas->transform())->AddComponent<pa::Text>();
+    text->SetText("Loading.");
+    blocker = pa::GameObject::CreateUI("Raycast", canvas->transform());
+    static_cast<pa::RectTransform*>(blocker->transform())->Stretch();
+    blocker->AddComponent<pa::Image>();
+    load = canvas->AddComponent<LoadManager>();
+    load->fadeImage = image;
+    load->fade = fade;
+    load->loadText = text;
+    load->raycast = blocker;
+    app->LoadManager = load;
+    canvas->SetActive(true);
+    runtime.Step();
+  }
+
+  bool TextShown() const { return text->gameObject()->activeSelf(); }
+  void TapBlocker() {
+    runtime.input().PointerDown(1, {100, 100});
+    runtime.input().PointerUp(1, {100, 100});
+    runtime.Step();
+  }
+
+  pa::Text* text = nullptr;
+  pa::GameObject* blocker = nullptr;
+  LoadManager* load = nullptr;
 };

@@ -4,48 +4,10 @@
 #include <vector>
 
 #include "app/app_fixture.h"
-#include "game/app/screen_fade.h"
 
 namespace {
 
-// The overlay as the first scene lays it out: a fading cover, the text and the blocker.
-class LoadManagerTest : public AppTest {
- protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    // Inactive while it is put together, so Awake runs with every reference set.
-    pa::GameObject* canvas = pa::GameObject::CreateUI("LoadCanvas", holder->transform());
-    canvas->SetActive(false);
-    canvas->AddComponent<pa::Canvas>()->SetSortingOrder(1000);
-    pa::GameObject* cover = pa::GameObject::CreateUI("Fade", canvas->transform());
-    static_cast<pa::RectTransform*>(cover->transform())->Stretch();
-    auto* image = cover->AddComponent<pa::Image>();
-    image->SetRaycastTarget(false);
-    auto* group = cover->AddComponent<pa::CanvasGroup>();
-    group->SetAlpha(0);
-    auto* fade = cover->AddComponent<ScreenFade>();
-    fade->group = group;
-    text = pa::GameObject::CreateUI("LoadText", canvas->transform())->AddComponent<pa::Text>();
-    text->SetText("Loading.");
-    blocker = pa::GameObject::CreateUI("Raycast", canvas->transform());
-    static_cast<pa::RectTransform*>(blocker->transform())->Stretch();
-    blocker->AddComponent<pa::Image>();
-    load = canvas->AddComponent<LoadManager>();
-    load->fadeImage = image;
-    load->fade = fade;
-    load->loadText = text;
-    load->raycast = blocker;
-    app->LoadManager = load;
-    canvas->SetActive(true);
-    runtime.Step();
-  }
-
-  bool TextShown() const { return text->gameObject()->activeSelf(); }
-
-  pa::Text* text = nullptr;
-  pa::GameObject* blocker = nullptr;
-  LoadManager* load = nullptr;
-};
+class LoadManagerTest : public OverlayTest {};
 
 TEST_F(LoadManagerTest, StartsHiddenAndCoversBeforeTheActionRuns) {
   EXPECT_FALSE(TextShown());
