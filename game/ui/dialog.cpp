@@ -24,7 +24,8 @@ void Dialog::Awake() {
 void Dialog::Open(const std::string& mes, std::function<void(bool)> act_) {
   assert(act_ && "Dialog::Open needs an answer handler");
   if (pa::Text* text = message.get()) text->SetText(mes);
-  act = std::move(act_);
+  // Without a handler the buttons must still close the dialog, not fail on the click.
+  act = act_ ? std::move(act_) : [](bool) {};
   gameObject()->SetActive(true);
 }
 
