@@ -32,6 +32,12 @@ const std::vector<Spec>& Specs() {
        [](Options& o, const std::string& v) { o.firstScene = v; }},
       {"--room", "ADDR:PORT", "use this room server instead of the in-process one",
        [](Options& o, const std::string& v) { o.room = v; }},
+      {"--parse", "URL", "use this Parse Server as the cloud backend (needs --app-id)",
+       [](Options& o, const std::string& v) { o.parseUrl = v; }},
+      {"--app-id", "ID", "the Parse application id",
+       [](Options& o, const std::string& v) { o.parseAppId = v; }},
+      {"--client-key-file", "FILE", "a file holding the Parse client key",
+       [](Options& o, const std::string& v) { o.parseClientKeyFile = v; }},
       {"--window", "WxH", "window size (450x800 by default)",
        [](Options& o, const std::string& v) {
          Vector2Int size;

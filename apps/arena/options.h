@@ -15,6 +15,10 @@ struct Options {
   int windowHeight = 800;
   double screenshotEvery = 0;  // seconds between pictures; 0: none
   std::string screenshotDir;
+  std::string parseUrl;  // a Parse Server for the cloud; empty: the embedded backend
+  std::string parseAppId;
+  // Optional: a file holding the Parse client key, which stays off the command line.
+  std::string parseClientKeyFile;
   bool help = false;
 };
 

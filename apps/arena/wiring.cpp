@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/cloud.h"
 #include "platform/crypto.h"
 #include "platform/prefs.h"
+#include "services/cloud/parse_backend.h"
 #include "services/cloud/sqlite_backend.h"
 #include "services/crypto/openssl_crypto.h"
 #include "services/prefs/file_prefs.h"
@@ -145,7 +147,7 @@ class FramePacedCloud final : public CloudBackend {
 struct Services {
   std::unique_ptr<FilePrefs> prefs;
   std::unique_ptr<OpenSslCrypto> crypto;
-  std::unique_ptr<SqliteCloudBackend> cloud;
+  std::unique_ptr<CloudBackend> cloud;
   std::unique_ptr<FramePacedCloud> pacedCloud;
   std::shared_ptr<room::RoomService> room;
   ~Services() {
@@ -163,12 +165,28 @@ std::shared_ptr<void> WireServices(const Options& options, const std::string& da
   SetPrefs(s->prefs.get());
   s->crypto = std::make_unique<OpenSslCrypto>();
   SetCrypto(s->crypto.get());
-  // The embedded backend in the data folder; nothing of the game works without one.
+  // A Parse Server when one is named, else the embedded backend in the data folder; nothing
+  // of the game works without one.
   std::string cloudError;
-  s->cloud = SqliteCloudBackend::Open(
-      (std::filesystem::path(dataDir) / SqliteCloudBackend::kFileName).string(), cloudError);
+  if (!options.parseUrl.empty()) {
+    ParseCloudBackend::Settings settings;
+    settings.serverUrl = options.parseUrl;
+    settings.applicationId = options.parseAppId;
+    if (!options.parseClientKeyFile.empty()) {
+      std::ifstream in(options.parseClientKeyFile);
+      std::getline(in, settings.clientKey);
+      if (!in && settings.clientKey.empty()) {
+        spdlog::critical("cloud: cannot read the client key file {}", options.parseClientKeyFile);
+        std::exit(1);
+      }
+    }
+    s->cloud = ParseCloudBackend::Create(settings, cloudError);
+  } else {
+    s->cloud = SqliteCloudBackend::Open(
+        (std::filesystem::path(dataDir) / SqliteCloudBackend::kFileName).string(), cloudError);
+  }
   if (!s->cloud) {
-    spdlog::critical("cloud: cannot open the store in {}: {}", dataDir, cloudError);
+    spdlog::critical("cloud: cannot open the backend: {}", cloudError);
     std::exit(1);
   }
   CloudBackend* cloud = s->cloud.get();
