@@ -8,6 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <sys/epoll.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
@@ -42,6 +43,7 @@ struct Options {
   std::string mode = "play";
   double interval = 10;
   double callsPerSecond = 2;  // to itself, timed, and as many to the others
+  std::string roomPrefix = "load-";
 };
 
 // Round trips in 10 µs buckets up to 2 s.
@@ -92,10 +94,10 @@ struct Bot : pa::RoomCallbacks, pa::RoomObjectListener {
         index(index),
         counters(c) {
     client.SetPlayerName("bot-" + std::to_string(index));
-    client.SetSendRate(static_cast<int>(o.rate));
+    client.SetSendRate(static_cast<int>(o.rate * 4));
     client.AddCallbackTarget(this);
     client.SetObjectListener(this);
-    room = "load-" + std::to_string(index / 4);
+    room = o.roomPrefix + std::to_string(index / 4);
     expected = std::min(4, o.clients - (index / 4) * 4);
   }
 
@@ -160,23 +162,46 @@ struct Shared {
   std::atomic<int> ready{0};
 };
 
+// One thread services its bots from one epoll: a bot is pumped when its socket has data,
+// when it has something to send, and every few milliseconds for ENet's own timers, so the
+// time between a datagram's arrival and its handling does not grow with the bot count.
 void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared) {
+  const int epoll = epoll_create1(0);
   std::size_t connected = 0;
   auto nextConnect = Clock::now();
   // Spread the connects: a few thousand at once only measures the kernel's queues.
   const auto connectGap = std::chrono::microseconds(
       static_cast<long long>(1e6 / std::max(1.0, 2000.0 / std::max(1, o.threads))));
-  std::vector<bool> counted(bots.size(), false);
+  const auto syncGap = std::chrono::microseconds(static_cast<long long>(1e6 / o.rate));
+  const auto callGap = std::chrono::microseconds(static_cast<long long>(1e6 / o.callsPerSecond));
+  constexpr auto kHousekeeping = 5ms;
+  std::vector<bool> counted(bots.size(), false), ready(bots.size(), false);
+  std::vector<Clock::time_point> nextPump(bots.size()), nextSync(bots.size());
+  std::vector<epoll_event> events(1024);
   while (shared.phase.load() != Phase::Done) {
+    const int n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 1);
+    for (int e = 0; e < n; ++e)
+      ready[events[static_cast<std::size_t>(e)].data.u32] = true;
     const auto now = Clock::now();
     while (connected < bots.size() && now >= nextConnect) {
-      bots[connected]->client.ConnectUsingSettings("0.0.1-load");
+      Bot& b = *bots[connected];
+      b.client.ConnectUsingSettings("0.0.1-load");
+      epoll_event ev{};
+      ev.events = EPOLLIN;
+      ev.data.u32 = static_cast<std::uint32_t>(connected);
+      epoll_ctl(epoll, EPOLL_CTL_ADD, b.client.SocketForPolling(), &ev);
+      nextSync[connected] = now + std::chrono::microseconds(connected * 7919 % 33333);
       ++connected;
       nextConnect += connectGap;
     }
     const auto phase = shared.phase.load();
-    for (std::size_t i = 0; i < bots.size(); ++i) {
+    for (std::size_t i = 0; i < connected; ++i) {
       Bot& b = *bots[i];
+      const bool play = phase == Phase::Play && o.mode == "play" && b.view != 0;
+      const bool sendDue = play && (now >= nextSync[i] || now >= b.nextCall);
+      if (!ready[i] && !sendDue && now < nextPump[i]) continue;
+      ready[i] = false;
+      nextPump[i] = now + kHousekeeping;
       b.client.Pump();
       if (b.failed) continue;
       if (b.inLobby && !b.client.InRoom() && o.mode != "idle") {
@@ -205,25 +230,31 @@ void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared) {
         b.roomSize = b.expected;
         shared.ready.fetch_add(1);
       }
-      if (phase != Phase::Play) continue;
-      // The state changes every frame; the client sends it at its send rate.
-      b.state.Position.x = static_cast<float>(i % 17);
-      b.state.Position.y += 0.01f;
-      b.state.Parameters = {{"state", 1}};
-      b.client.Sync(b.view, b.state);
+      if (!play) continue;
+      bool queued = false;
+      if (now >= nextSync[i]) {
+        nextSync[i] += syncGap;
+        if (nextSync[i] < now) nextSync[i] = now + syncGap;
+        b.state.Position.x = static_cast<float>(i % 17);
+        b.state.Position.y += 0.01f;
+        b.state.Parameters = {{"state", 1}};
+        b.client.Sync(b.view, b.state);
+        queued = true;
+      }
       if (now >= b.nextCall) {
         if (b.nextCall == Clock::time_point{})
           b.nextCall = now + std::chrono::milliseconds(i % 500);
-        b.nextCall += std::chrono::microseconds(static_cast<long long>(1e6 / o.callsPerSecond));
+        b.nextCall += callGap;
         const auto seq = ++b.pingSeq;
         b.pending.emplace(seq, now);
         b.client.RpcTo(b.view, "PingRPC", b.actor, {seq});
         b.client.Rpc(b.view, "LoadRPC", pa::RpcTarget::Others, {seq});
         ++b.callsSent;
         b.sent += 2;
+        queued = true;
       }
+      if (queued) b.client.Pump();  // sends what was just queued
     }
-    std::this_thread::sleep_for(200us);
   }
   for (auto* b : bots) {
     b->stopping = true;
@@ -235,6 +266,7 @@ void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared) {
       b->client.Pump();
     std::this_thread::sleep_for(1ms);
   }
+  close(epoll);
 }
 
 struct ProcessSample {
@@ -313,13 +345,15 @@ int main(int argc, char** argv) {
       o.mode = need();
     } else if (a == "--interval") {
       o.interval = std::max(1.0, std::atof(need()));
+    } else if (a == "--room-prefix") {
+      o.roomPrefix = need();
     } else if (a == "--calls") {
       o.callsPerSecond = std::clamp(std::atof(need()), 0.1, 100.0);
     } else {
       std::fprintf(stderr,
                    "usage: arena-load --server ADDR:PORT --clients N --seconds S [--rate HZ]\n"
                    "                  [--threads T] [--server-pid PID] [--mode play|join|idle]\n"
-                   "                  [--interval S] [--calls PER_SECOND]\n");
+                   "                  [--interval S] [--calls PER_SECOND] [--room-prefix NAME]\n");
       return 2;
     }
   }

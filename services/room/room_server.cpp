@@ -615,14 +615,15 @@ struct RoomServer::Impl {
     }
   }
 
+  // Every service call and every flush walks all of the host's peer slots, so one pass takes
+  // one service call (which reads up to 256 datagrams) and hands out everything it queued;
+  // the caller flushes once. More waiting datagrams make the next pass return at once.
   void Drain(ENetHost* host, std::uint32_t timeoutMs) {
     ENetEvent event;
-    // Each service call walks every peer slot to send; drain what it received before the next.
     int got = enet_host_service(host, &event, timeoutMs);
     while (got > 0) {
       Handle(event);
       got = enet_host_check_events(host, &event);
-      if (got == 0) got = enet_host_service(host, &event, 0);
     }
   }
 
