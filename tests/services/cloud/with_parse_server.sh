@@ -37,8 +37,14 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# Node.js is here for Parse Server anyway; it also finds ports and asks for health.
 free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
+  node -e 'const s = require("net").createServer();
+    s.listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); });'
+}
+healthy() {
+  node -e 'require("http").get(process.argv[1], r => process.exit(r.statusCode === 200 ? 0 : 1))
+    .on("error", () => process.exit(1));' "$1"
 }
 
 mkdir -p "$work/pg" "$work/run"
@@ -86,7 +92,7 @@ JSON
   node "$parse_main" "$config" >"$work/parse.log" 2>&1 &
   parse_pid=$!
   for _ in $(seq 1 300); do
-    if curl -sf "http://127.0.0.1:$parse_port/parse/health" >/dev/null 2>&1; then break 2; fi
+    if healthy "http://127.0.0.1:$parse_port/parse/health"; then break 2; fi
     kill -0 "$parse_pid" 2>/dev/null || break
     sleep 0.1
   done
