@@ -27,7 +27,7 @@ struct LightView {
   Color color;
 };
 
-// A world sprite in ascending sorting order (hierarchy order within one order).
+// A world sprite in ascending sorting order (creation order within one order).
 struct SpriteView {
   const Sprite* sprite = nullptr;
   Vector3 position;  // world position of the pivot

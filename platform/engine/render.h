@@ -20,7 +20,7 @@ class SpriteRenderer : public Component {
   void SetFlipX(bool f) { flipX_ = f; }
   bool flipY() const { return flipY_; }
   void SetFlipY(bool f) { flipY_ = f; }
-  // Higher orders draw on top; equal orders draw in hierarchy order.
+  // Higher orders draw on top; equal orders draw in creation order.
   int sortingOrder() const { return sortingOrder_; }
   void SetSortingOrder(int o) { sortingOrder_ = o; }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+namespace pa {
+
+// Hands a web address to the desktop's opener (xdg-open) as one argument, never through a
+// shell. Only http and https addresses without control characters are opened; others are
+// refused with a logged warning.
+void OpenUrlInBrowser(std::string_view url);
+
+// Whether OpenUrlInBrowser would pass the address on.
+bool IsOpenableUrl(std::string_view url);
+
+}  // namespace pa
