@@ -102,19 +102,24 @@ TEST_F(ArenaDriverTest, FailuresStopTheScriptWithTheirExitCode) {
       {"scene\nfly away\n", 2, "fail line 2: fly away: unknown command fly"},
       {"wait soon\n", 2, "fail line 1: wait soon: usage: wait SECONDS"},
       {"text \"Canvas\n", 2, "fail line 1: text \"Canvas: unclosed quote"},
-      {"screenshot shot.png\n", 1,
-       "fail line 1: screenshot shot.png: this build has no software renderer, so headless runs "
-       "cannot take screenshots"},
   };
   for (const Case& c : cases) {
     const Result r = Run(c.script);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.script;
     ASSERT_FALSE(r.lines.empty()) << c.script;
-    if (std::string(c.lastLine).rfind("fail line 1: screenshot", 0) == 0 &&
-        r.lines.back().rfind("ok screenshot", 0) == 0)
-      continue;  // a build with a software renderer takes the picture
     EXPECT_EQ(r.lines.back(), c.lastLine) << c.script;
   }
+}
+
+TEST_F(ArenaDriverTest, ScreenshotWritesAPngOfTheHeadlessFrame) {
+  const fs::path shot = dir / "shot.png";
+  const Result r = Run("tap Canvas/Counter\nscreenshot " + shot.string() + "\n");
+  ASSERT_EQ(r.exitCode, 0) << (r.lines.empty() ? "" : r.lines.back());
+  EXPECT_EQ(r.lines.back(), "ok screenshot " + shot.string());
+  std::ifstream png(shot, std::ios::binary);
+  std::string magic(8, '\0');
+  png.read(magic.data(), 8);
+  EXPECT_EQ(magic, std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
 TEST_F(ArenaDriverTest, ScriptFromStandardInputAndABadCommandLine) {
