@@ -94,7 +94,8 @@ pa::Routine Authentication::CheckAccountData() {
         }
         *answered = true;
       });
-  co_await pa::WaitUntil([answered] { return *answered; });
+  while (!*answered)
+    co_await pa::NextFrame{};
 }
 
 pa::Routine Authentication::LoginCloud(LoginCallback callback) {

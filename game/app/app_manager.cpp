@@ -111,8 +111,8 @@ pa::Routine AppManager::ReqVersionData() {
       app->versionDataFailed = true;
     }
   });
-  co_await pa::WaitUntil(
-      [this] { return loginState == LoginState::LoadVersionData || versionDataFailed; });
+  while (!(loginState == LoginState::LoadVersionData || versionDataFailed))
+    co_await pa::NextFrame{};
 }
 
 pa::Routine AppManager::ReqPlayerData() {
@@ -131,8 +131,8 @@ pa::Routine AppManager::ReqPlayerData() {
       app->playerDataFailed = true;
     }
   });
-  co_await pa::WaitUntil(
-      [this] { return loginState == LoginState::LoadPlayerData || playerDataFailed; });
+  while (!(loginState == LoginState::LoadPlayerData || playerDataFailed))
+    co_await pa::NextFrame{};
 }
 
 bool AppManager::CheckVersion() const {

@@ -10,6 +10,7 @@ void SceneManager::UnloadScene(const std::string& scene, Callback callback) {
 }
 
 pa::Routine SceneManager::WaitOperation(pa::AsyncOperation op, Callback callback) {
-  co_await pa::WaitUntil([op] { return op.isDone(); });
+  while (!op.isDone())
+    co_await pa::NextFrame{};
   if (callback) callback();
 }

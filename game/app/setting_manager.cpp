@@ -14,7 +14,8 @@ pa::Routine SettingManager::Run() {
     // The screen is still covered: say so on the overlay and let a tap try again.
     auto retry = std::make_shared<bool>(false);
     app->LoadManager->ShowError(CONNECTION_ERROR_TEXT, [retry] { *retry = true; });
-    co_await pa::WaitUntil([retry] { return *retry; });
+    while (!*retry)
+      co_await pa::NextFrame{};
     co_await app->ReqPlayerData();
   }
   app->LoadManager->SetLoading(false);

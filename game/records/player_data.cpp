@@ -111,7 +111,8 @@ pa::Routine PlayerData::CreateRoutine(std::shared_ptr<PlayerData> self, std::str
       if (error) *failure = error.message.empty() ? "unknown error" : error.message;
       *done = true;
     });
-    co_await pa::WaitUntil([done] { return *done; });
+    while (!*done)
+      co_await pa::NextFrame{};
     if (!failure->empty()) {
       pa::Debug::Log("player data: item " + std::to_string(i) + " was not saved (" + *failure +
                      "), the character is not created");
@@ -163,7 +164,8 @@ pa::Routine PlayerData::SaveRoutine(std::shared_ptr<PlayerData> self,
     if (error) pa::Debug::Log("player data: save failed: " + error.message);
     if (callback) callback(!error);
   });
-  co_await pa::WaitUntil([done] { return *done; });
+  while (!*done)
+    co_await pa::NextFrame{};
 }
 
 bool PlayerData::ValidSlot(int select, const char* what) {

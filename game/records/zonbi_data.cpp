@@ -57,7 +57,8 @@ pa::Routine ZonbiData::CreateRoutine(std::shared_ptr<ZonbiData> self,
     self->cloudObject = object;
     if (callback) callback(true);
   });
-  co_await pa::WaitUntil([done] { return *done; });
+  while (!*done)
+    co_await pa::NextFrame{};
 }
 
 pa::Routine ZonbiData::Save(std::function<void(bool)> callback) {
@@ -78,5 +79,6 @@ pa::Routine ZonbiData::SaveRoutine(std::shared_ptr<ZonbiData> self,
     if (error) pa::Debug::Log("zonbi data: save failed: " + error.message);
     if (callback) callback(!error);
   });
-  co_await pa::WaitUntil([done] { return *done; });
+  while (!*done)
+    co_await pa::NextFrame{};
 }
