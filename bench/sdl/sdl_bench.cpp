@@ -62,7 +62,7 @@ struct Scene {
   std::vector<std::string> texts;
   DrawList list;
 
-  explicit Scene(Vector2Int screen) {
+  Scene(Vector2Int screen, bool turned) {
     art::ArtRequest request;
     request.equipNumbers = {1, 2, 3};
     request.icons = {"sword_1_wood", "axe_3_blood", "bow_4_wind"};
@@ -87,7 +87,7 @@ struct Scene {
       v.sprite = sprites[(i * 7) % sprites.size()].get();
       v.position = {-4.0f + (i % 20) * 0.42f, -7.0f + (i / 20) * 1.5f, 0};
       v.scale = {i % 2 ? -1.0f : 1.0f, 1, 1};
-      if (i % 5 == 0) v.rotation = {0, 0, 0.2588f, 0.9659f};  // 30 degrees
+      if (turned && i % 5 == 0) v.rotation = {0, 0, 0.2588f, 0.9659f};  // 30 degrees
       list.sprites.push_back(v);
     }
     for (int i = 0; i < 50; ++i)
@@ -106,7 +106,7 @@ struct Scene {
 
 void BM_SoftwareFrame(benchmark::State& state) {
   Vector2Int screen{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
-  Scene scene(screen);
+  Scene scene(screen, state.range(2) != 0);
   std::string error;
   auto canvas = sdl::SoftwareCanvas::Make(screen, Fonts(), error);
   if (!canvas) {
@@ -120,7 +120,14 @@ void BM_SoftwareFrame(benchmark::State& state) {
   }
   state.counters["glyphs"] = static_cast<double>(canvas->renderer().text().glyphsRasterised());
 }
-BENCHMARK(BM_SoftwareFrame)->Args({450, 800})->Args({900, 1600})->Unit(benchmark::kMillisecond);
+// Third argument: whether one sprite in five is turned (SDL's software renderer turns them
+// the slow way, every frame).
+BENCHMARK(BM_SoftwareFrame)
+    ->Args({450, 800, 0})
+    ->Args({450, 800, 1})
+    ->Args({900, 1600, 0})
+    ->Args({900, 1600, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // CPU time per frame with the window's accelerated renderer, when there is a display and one.
 void BM_AcceleratedFrame(benchmark::State& state) {
@@ -137,7 +144,7 @@ void BM_AcceleratedFrame(benchmark::State& state) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer, &info);
     state.SetLabel(info.name ? info.name : "?");
-    Scene scene({450, 800});
+    Scene scene({450, 800}, true);
     sdl::FrameRenderer frames(renderer, Fonts());
     sdl::FrameSnapshot snapshot;
     for (auto _ : state) {

@@ -20,8 +20,8 @@ std::string AskFontconfig() {
   FcLangSet* langs = FcLangSetCreate();
   FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ja"));
   FcPatternAddLangSet(pattern, FC_LANG, langs);
-  // Gothic (sans) faces read best at small sizes on a phone.
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("VL Gothic"));
+  // A proportional gothic (sans) face reads best at small sizes on a phone.
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("VL PGothic"));
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);

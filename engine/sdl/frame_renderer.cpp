@@ -34,6 +34,12 @@ SDL_Rect ToSdlRect(Rect r, int screenHeight) {
 
 FrameRenderer::FrameRenderer(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts)
     : renderer_(renderer), text_(renderer, std::move(fonts)) {
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  // Textures keep the game's RGBA byte order on every renderer (measured: converting to
+  // ARGB8888 for SDL's software blitters made frames slower, not faster).
+  format_ = SDL_PIXELFORMAT_RGBA32;
+  text_.SetFormat(format_);
   // A light's glow: bright in the middle, fading smoothly to nothing at its range.
   std::vector<Uint8> pixels(kGlowSize * kGlowSize * 4);
   for (int y = 0; y < kGlowSize; ++y) {
@@ -46,8 +52,7 @@ FrameRenderer::FrameRenderer(SDL_Renderer* renderer, std::shared_ptr<FontSet> fo
       p[3] = Channel(a);
     }
   }
-  glow_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kGlowSize,
-                            kGlowSize);
+  glow_ = SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STATIC, kGlowSize, kGlowSize);
   if (glow_) {
     SDL_UpdateTexture(glow_, nullptr, pixels.data(), kGlowSize * 4);
     SDL_SetTextureBlendMode(glow_, SDL_BLENDMODE_ADD);
@@ -77,8 +82,8 @@ SDL_Texture* FrameRenderer::TextureFor(const std::shared_ptr<const Texture>& sou
     entry.texture = nullptr;
   }
   if (!entry.texture) {
-    entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                      source->width, source->height);
+    entry.texture = SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STATIC, source->width,
+                                      source->height);
     if (!entry.texture) {
       spdlog::error("sdl: cannot make texture {} ({}x{}): {}", source->name, source->width,
                     source->height, SDL_GetError());
@@ -88,14 +93,125 @@ SDL_Texture* FrameRenderer::TextureFor(const std::shared_ptr<const Texture>& sou
     SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
   }
-  SDL_UpdateTexture(entry.texture, nullptr, source->pixels.data(), source->width * 4);
+  if (format_ == SDL_PIXELFORMAT_RGBA32) {
+    SDL_UpdateTexture(entry.texture, nullptr, source->pixels.data(), source->width * 4);
+  } else {
+    std::vector<Uint8> converted(source->pixels.size());
+    SDL_ConvertPixels(source->width, source->height, SDL_PIXELFORMAT_RGBA32, source->pixels.data(),
+                      source->width * 4, format_, converted.data(), source->width * 4);
+    SDL_UpdateTexture(entry.texture, nullptr, converted.data(), source->width * 4);
+  }
   entry.source = source;
   entry.version = source->version;
   ++uploads_;
   return entry.texture;
 }
 
+std::size_t FrameRenderer::ScaledHash::operator()(const ScaledKey& k) const {
+  std::size_t h = std::hash<const void*>()(k.texture);
+  for (int v : {static_cast<int>(k.version), k.x, k.y, k.w, k.h, k.outW, k.outH, k.flip}) {
+    h = h * 1000003u ^ static_cast<std::size_t>(v);
+  }
+  return h;
+}
+
+SDL_Texture* FrameRenderer::ScaledFor(const std::shared_ptr<const Texture>& source, SDL_Rect src,
+                                      int w, int h, int flip) {
+  ScaledKey key{source.get(), source->version, src.x, src.y, src.w, src.h, w, h, flip};
+  auto it = scaled_.find(key);
+  if (it != scaled_.end() && it->second.source.lock() == source) {
+    it->second.lastFrame = frame_;
+    return it->second.texture;
+  }
+  src.x = std::clamp(src.x, 0, source->width - 1);
+  src.y = std::clamp(src.y, 0, source->height - 1);
+  src.w = std::clamp(src.w, 1, source->width - src.x);
+  src.h = std::clamp(src.h, 1, source->height - src.y);
+  // Area average when shrinking (sprites are drawn finer than most screens show them), nearest
+  // source pixel when growing; colours weighted by alpha so edges keep no dark fringe.
+  std::vector<Uint8> out(static_cast<size_t>(w) * h * 4);
+  float fx = static_cast<float>(src.w) / w, fy = static_cast<float>(src.h) / h;
+  const Uint8* pixels = source->pixels.data();
+  // ARGB8888 keeps blue in the first byte on a little-endian machine.
+  const int redByte = format_ == SDL_PIXELFORMAT_RGBA32 ? 0 : 2;
+  for (int y = 0; y < h; ++y) {
+    int ty = flip & SDL_FLIP_VERTICAL ? h - 1 - y : y;
+    int y0 = src.y + static_cast<int>(y * fy);
+    int y1 = std::max(y0 + 1, src.y + static_cast<int>((y + 1) * fy));
+    for (int x = 0; x < w; ++x) {
+      int tx = flip & SDL_FLIP_HORIZONTAL ? w - 1 - x : x;
+      int x0 = src.x + static_cast<int>(x * fx);
+      int x1 = std::max(x0 + 1, src.x + static_cast<int>((x + 1) * fx));
+      unsigned r = 0, g = 0, b = 0, a = 0, n = 0;
+      for (int sy = y0; sy < y1; ++sy) {
+        const Uint8* p = pixels + (static_cast<size_t>(sy) * source->width + x0) * 4;
+        for (int sx = x0; sx < x1; ++sx, p += 4) {
+          r += p[0] * p[3];
+          g += p[1] * p[3];
+          b += p[2] * p[3];
+          a += p[3];
+          ++n;
+        }
+      }
+      Uint8* d = &out[(static_cast<size_t>(ty) * w + tx) * 4];
+      if (a > 0) {
+        d[redByte] = static_cast<Uint8>(r / a);
+        d[1] = static_cast<Uint8>(g / a);
+        d[2 - redByte] = static_cast<Uint8>(b / a);
+      }
+      d[3] = static_cast<Uint8>(a / n);
+    }
+  }
+  SDL_Texture* t = SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!t) return nullptr;
+  SDL_UpdateTexture(t, nullptr, out.data(), w * 4);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  if (it != scaled_.end()) {
+    SDL_DestroyTexture(it->second.texture);
+    scaled_.erase(it);
+  }
+  scaled_.emplace(key, Scaled{source, t, frame_});
+  ++uploads_;
+  return t;
+}
+
+void FrameRenderer::Copy(const std::shared_ptr<const Texture>& source, SDL_Texture* texture,
+                         SDL_Rect src, SDL_FRect dst, int flip, SDL_Color tint) {
+  if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) return;
+  int x0 = static_cast<int>(std::lround(dst.x)), y0 = static_cast<int>(std::lround(dst.y));
+  int w = static_cast<int>(std::lround(dst.x + dst.w)) - x0;
+  int h = static_cast<int>(std::lround(dst.y + dst.h)) - y0;
+  // Copies bigger than this are rare (backgrounds) and scaled by SDL each time.
+  constexpr int kMaxScaledPixels = 1 << 20;
+  if (software_ && w > 0 && h > 0 && (w != src.w || h != src.h || flip) &&
+      w * h <= kMaxScaledPixels) {
+    if (SDL_Texture* scaled = ScaledFor(source, src, w, h, flip)) {
+      SDL_Rect box{x0, y0, w, h};
+      SDL_SetTextureColorMod(scaled, tint.r, tint.g, tint.b);
+      SDL_SetTextureAlphaMod(scaled, tint.a);
+      SDL_RenderCopy(renderer_, scaled, nullptr, &box);
+      return;
+    }
+  }
+  SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+  SDL_SetTextureAlphaMod(texture, tint.a);
+  if (flip) {
+    SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0, nullptr,
+                      static_cast<SDL_RendererFlip>(flip));
+  } else {
+    SDL_RenderCopyF(renderer_, texture, &src, &dst);
+  }
+}
+
 void FrameRenderer::Evict() {
+  for (auto it = scaled_.begin(); it != scaled_.end();) {
+    if (frame_ - it->second.lastFrame > 2 || it->second.source.expired()) {
+      SDL_DestroyTexture(it->second.texture);
+      it = scaled_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frame_ - it->second.lastFrame > kEvictAfterFrames && it->second.source.use_count() == 1) {
       SDL_DestroyTexture(it->second.texture);
@@ -130,7 +246,7 @@ void FrameRenderer::Render(const FrameSnapshot& frame) {
     DrawUi(frame, g);
   SDL_RenderSetClipRect(renderer_, nullptr);
   DrawComposition(frame);
-  if (frame_ % 60 == 0) Evict();
+  if (frame_ % 30 == 0 || scaled_.size() > 4096) Evict();
 }
 
 void FrameRenderer::DrawCamera(const FrameSnapshot& frame, const CameraView& camera) {
@@ -179,6 +295,10 @@ void FrameRenderer::DrawCamera(const FrameSnapshot& frame, const CameraView& cam
     SDL_Rect src{static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
                  static_cast<int>(r.height)};
     int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
+    if (std::fabs(degrees) < 0.01f) {
+      Copy(s.image.texture, tex, src, dst, flip, tint);
+      continue;
+    }
     SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(tex, tint.a);
     SDL_RenderCopyExF(renderer_, tex, &src, &dst, -degrees, &centre,
@@ -237,15 +357,13 @@ void FrameRenderer::DrawImage(const UiGraphic& g, float x, float y, float w, flo
     SDL_RenderFillRectF(renderer_, &box);
     return;
   }
-  SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
-  SDL_SetTextureAlphaMod(tex, tint.a);
   SDL_FRect src{r.x, r.y, r.width, r.height};
   auto copy = [&](SDL_FRect s, SDL_FRect d) {
     if (s.w <= 0 || s.h <= 0 || d.w <= 0 || d.h <= 0) return;
     SDL_Rect si{static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y)),
                 std::max(1, static_cast<int>(std::lround(s.w))),
                 std::max(1, static_cast<int>(std::lround(s.h)))};
-    SDL_RenderCopyF(renderer_, tex, &si, &d);
+    Copy(g.image.texture, tex, si, d, 0, tint);
   };
 
   switch (v.imageType) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <SDL_pixels.h>
+#include <SDL_rect.h>
+
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -37,6 +40,12 @@ class FrameRenderer {
     std::uint64_t lastFrame = 0;
   };
   SDL_Texture* TextureFor(const std::shared_ptr<const Texture>& texture);
+  // Copies part of a texture into a screen box, tinted and mirrored as asked. The software
+  // renderer gets copies scaled (and mirrored) once and cached, so a steady frame only blends.
+  void Copy(const std::shared_ptr<const Texture>& source, SDL_Texture* texture, SDL_Rect src,
+            SDL_FRect dst, int flip, SDL_Color tint);
+  SDL_Texture* ScaledFor(const std::shared_ptr<const Texture>& source, SDL_Rect src, int w, int h,
+                         int flip);
   void DrawCamera(const FrameSnapshot& frame, const CameraView& camera);
   void DrawUi(const FrameSnapshot& frame, const UiGraphic& g);
   void DrawImage(const UiGraphic& g, float x, float y, float w, float h);
@@ -47,6 +56,23 @@ class FrameRenderer {
   TextRenderer text_;
   SDL_Texture* glow_ = nullptr;
   std::unordered_map<const Texture*, CachedTexture> textures_;
+  struct ScaledKey {
+    const Texture* texture;
+    std::uint32_t version;
+    int x, y, w, h, outW, outH, flip;
+    bool operator==(const ScaledKey&) const = default;
+  };
+  struct ScaledHash {
+    std::size_t operator()(const ScaledKey& k) const;
+  };
+  struct Scaled {
+    std::weak_ptr<const Texture> source;
+    SDL_Texture* texture = nullptr;
+    std::uint64_t lastFrame = 0;
+  };
+  std::unordered_map<ScaledKey, Scaled, ScaledHash> scaled_;
+  bool software_ = false;
+  Uint32 format_ = SDL_PIXELFORMAT_RGBA32;
   std::uint64_t frame_ = 0;
   std::uint64_t uploads_ = 0;
   int height_ = 0;  // screen height, to turn y up into SDL's y down

@@ -54,7 +54,7 @@ bool SoftwareCanvas::Render(const FrameSnapshot& frame, std::string& error) {
 
 bool SoftwareCanvas::WritePng(const std::string& path, std::string& error) const {
   // The software renderer leaves alpha as it blended; a screenshot is opaque.
-  SDL_Surface* copy = SDL_DuplicateSurface(surface_);
+  SDL_Surface* copy = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_RGBA32, 0);
   if (!copy) {
     error = std::string("cannot copy the picture: ") + SDL_GetError();
     return false;
@@ -79,8 +79,9 @@ int SoftwareCanvas::height() const {
 std::uint32_t SoftwareCanvas::PixelAt(int x, int y) const {
   if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return 0;
   const auto* p = static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-         p[3];
+  Uint8 r = 0, g = 0, b = 0, a = 0;
+  SDL_GetRGBA(*reinterpret_cast<const Uint32*>(p), surface_->format, &r, &g, &b, &a);
+  return (std::uint32_t{r} << 24) | (std::uint32_t{g} << 16) | (std::uint32_t{b} << 8) | a;
 }
 
 }  // namespace pa::sdl

@@ -79,7 +79,7 @@ TTF_Font* FontSet::Face(int pixels, bool bold) {
 }
 
 TextRenderer::TextRenderer(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts)
-    : renderer_(renderer), fonts_(std::move(fonts)) {}
+    : renderer_(renderer), fonts_(std::move(fonts)), format_(SDL_PIXELFORMAT_RGBA32) {}
 
 TextRenderer::~TextRenderer() {
   for (Page& p : pages_)
@@ -112,8 +112,8 @@ bool TextRenderer::Place(int w, int h, int& page, int& x, int& y) {
     return true;
   }
   if (pages_.size() >= kMaxPages) return false;
-  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                     kPageSize, kPageSize);
+  SDL_Texture* t =
+      SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STATIC, kPageSize, kPageSize);
   if (!t) {
     spdlog::error("sdl: cannot make a glyph atlas page: {}", SDL_GetError());
     return false;
@@ -136,7 +136,7 @@ const TextRenderer::Glyph* TextRenderer::Find(TTF_Font* face, std::uint32_t cp, 
   ++rasterised_;
   SDL_Surface* rendered = TTF_RenderGlyph32_Blended(face, cp, SDL_Color{255, 255, 255, 255});
   if (rendered) {
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, format_, 0);
     SDL_FreeSurface(rendered);
     if (rgba) {
       int page = 0, x = 0, y = 0;

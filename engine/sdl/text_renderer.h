@@ -47,6 +47,9 @@ class TextRenderer {
   void Draw(std::string_view utf8, float x, float y, float width, float height, float pixels,
             TextAnchor alignment, bool bold, Color color);
 
+  // The pixel format of the atlas pages (before the first text).
+  void SetFormat(std::uint32_t format) { format_ = format; }
+
   // Glyphs drawn into the atlas since start: stays put while the text on screen stays put.
   std::uint64_t glyphsRasterised() const { return rasterised_; }
 
@@ -69,6 +72,7 @@ class TextRenderer {
   std::vector<Page> pages_;
   std::unordered_map<std::uint64_t, Glyph> glyphs_;
   std::uint64_t rasterised_ = 0;
+  std::uint32_t format_;
   std::vector<std::uint32_t> codepoints_;  // reused between calls
 };
 
