@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Plays the menu scene end to end in a headless arena on a fresh data folder.
+# Usage: menu_e2e.sh ARENA SCRIPT
+set -euo pipefail
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+# No ad is ever ready, so the run does not depend on the networks' random fill.
+export PA_ADS_PRIMARY_FILL=0 PA_ADS_FALLBACK_FILL=0
+"$1" --headless --data-dir "$data" --script "$2"
