@@ -30,7 +30,7 @@ const std::vector<Spec>& Specs() {
        [](Options& o, const std::string& v) { o.dataDir = v; }},
       {"--scene", "NAME", "open this scene first",
        [](Options& o, const std::string& v) { o.firstScene = v; }},
-      {"--room", "ADDR:PORT", "use this room server instead of the in-process one",
+      {"--room", "ADDR:PORT", "use this room server (port 0: an in-process one of this run's own)",
        [](Options& o, const std::string& v) { o.room = v; }},
       {"--parse", "URL", "use this Parse Server as the cloud backend (needs --app-id)",
        [](Options& o, const std::string& v) { o.parseUrl = v; }},

@@ -47,12 +47,22 @@ std::unique_ptr<RoomService> RoomService::Start(const std::string& address, std:
     char* end = nullptr;
     const long port =
         colon == std::string::npos ? -1 : std::strtol(address.c_str() + colon + 1, &end, 10);
-    if (colon == 0 || port <= 0 || port > 65535 || (end && *end != '\0')) {
+    const bool digits = end && end != address.c_str() + colon + 1 && *end == '\0';
+    if (colon == 0 || !digits || port < 0 || port > 65535) {
       if (error) *error = "the room server address must be ADDR:PORT, not \"" + address + "\"";
       return nullptr;
     }
     d.settings.host = address.substr(0, colon);
     d.settings.port = static_cast<std::uint16_t>(port);
+  }
+  if (d.settings.port == 0) {
+    // Port 0: a server of this run's own on a free port, so parallel runs never meet.
+    ServerSettings server;
+    server.bindHost = d.settings.host;
+    server.port = 0;
+    d.server = EmbeddedRoomServer::Start(server, error);
+    if (!d.server) return nullptr;
+    d.settings.port = d.server->Port();
   }
   d.client = std::make_unique<EnetRoomClient>(d.settings);
   SetRoom(d.client.get());

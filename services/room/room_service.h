@@ -17,7 +17,8 @@ class RoomService {
 
   // `address` is ADDR:PORT of a room server; empty starts the in-process one on
   // 127.0.0.1 at the default port, or uses the server already there (another game window
-  // on this machine), so two windows meet. Null with a reason when the address is bad.
+  // on this machine), so two windows meet. Port 0 (e.g. "127.0.0.1:0") starts a server of
+  // this run's own on a free port. Null with a reason when the address is bad.
   static std::unique_ptr<RoomService> Start(const std::string& address, std::string* error);
 
   // Services the connection; apps/ register it as a pump of the frame loop.
