@@ -11,6 +11,7 @@
 #include "content/scenes/register_scenes.h"
 #include "engine/runtime.h"
 #include "game/app/load_manager.h"
+#include "game/app/screen_fade.h"
 #include "platform/cloud.h"
 #include "platform/crypto.h"
 #include "platform/engine.h"
@@ -68,7 +69,8 @@ Flow PlayOnce() {
     auto* app = pa::Object::FindObjectOfType<LoadManager>();
     for (int i = 0; i < 600; ++i) {
       step();
-      if (pa::Scenes::GetActiveScene().name() == "setting" && app && !app->loading) {
+      if (pa::Scenes::GetActiveScene().name() == "setting" && app && !app->loading &&
+          app->fade->Coverage() == 0) {
         flow.reachedMenu = true;
         break;
       }
