@@ -75,6 +75,16 @@ CloudError FromParse(long status, const Json& answer) {
   return Fail(Code::Server, message);
 }
 
+// The start of a refusal that is not JSON (a proxy's or the web server's page), for the log.
+// Successful answers are never quoted: they may carry a session token.
+std::string ErrorPage(long status, const std::string& body) {
+  if (status < 400 || body.empty()) return {};
+  std::string shown;
+  for (char c : body.substr(0, 120))
+    shown += (c >= 0x20 && c < 0x7f) ? c : ' ';
+  return ": " + shown;
+}
+
 std::string RandomUuid() {
   std::string hex = cloud::RandomToken().substr(0, 32);
   hex[12] = '4';
@@ -251,7 +261,8 @@ void ParseCloudBackend::Send(const std::string& method, const std::string& path,
     auto json = Json::parse(response.body, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
       done(Fail(Code::BadResponse, "malformed answer from the Parse server (HTTP " +
-                                       std::to_string(response.status) + ")"),
+                                       std::to_string(response.status) + ")" +
+                                       ErrorPage(response.status, response.body)),
            Json());
       return;
     }
