@@ -160,8 +160,6 @@ bool AutomationDriver::Execute(const std::string& line, int lineNumber, int& exi
   const std::size_t n = a.size();
   World& w = TheWorld();
 
-  if (runtime_.quitRequested()) return fail("the application has quit");
-
   // Frames until `done` holds or `timeout` seconds of game time have passed.
   auto waitFor = [&](double timeout, auto&& done) {
     const double end = w.time + timeout;
@@ -175,6 +173,15 @@ bool AutomationDriver::Execute(const std::string& line, int lineNumber, int& exi
     t = 0;
     return index >= n || ParseNumber(a[index], t);
   };
+  if (cmd == "expect-quit") {
+    double t = 0;
+    if (n > 2 || !timeoutArg(1, t)) return syntax("usage: expect-quit [TIMEOUT]");
+    if (!waitFor(t, [&] { return runtime_.quitRequested(); }))
+      return fail("the application is still running");
+    out_ << "ok expect-quit\n";
+    return true;
+  }
+  if (runtime_.quitRequested()) return fail("the application has quit");
   auto element = [&](const std::string& path, GameObject*& o, std::string& why) {
     o = Resolve(path);
     if (!o) {

@@ -46,8 +46,10 @@ void BM_ArenaProcessToFirstFrame(benchmark::State& state) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {ARENA_BINARY, "--headless", "--scene",      "demo", "--data-dir",
-                          data.c_str(), "--script",   script.c_str(), nullptr};
+    // Arg 0: the game's own first scene; 1: the demo scene.
+    const char* argv[] = {ARENA_BINARY,   "--headless", "--data-dir", data.c_str(), "--script",
+                          script.c_str(), "--scene",    "demo",       nullptr};
+    if (state.range(0) == 0) argv[6] = nullptr;
     if (posix_spawn(&pid, ARENA_BINARY, &actions, nullptr, const_cast<char**>(argv), environ) !=
         0) {
       state.SkipWithError("cannot start arena");
@@ -63,6 +65,10 @@ void BM_ArenaProcessToFirstFrame(benchmark::State& state) {
   }
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_ArenaProcessToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArenaProcessToFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

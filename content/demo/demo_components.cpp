@@ -11,6 +11,10 @@ void SceneButton::OnPointerClick(PointerEventData&) {
   Scenes::LoadAsync(scene);
 }
 
+void QuitButton::OnPointerClick(PointerEventData&) {
+  Application::Quit();
+}
+
 void ToggleButton::OnPointerClick(PointerEventData&) {
   if (GameObject* t = target) t->SetActive(!t->activeSelf());
 }

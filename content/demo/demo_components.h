@@ -21,6 +21,12 @@ class SceneButton : public Component, public IPointerClickHandler {
   void OnPointerClick(PointerEventData& eventData) override;
 };
 
+// Ends the run.
+class QuitButton : public Component, public IPointerClickHandler {
+ public:
+  void OnPointerClick(PointerEventData& eventData) override;
+};
+
 // Shows or hides a target on each tap.
 class ToggleButton : public Component, public IPointerClickHandler {
  public:

@@ -113,6 +113,8 @@ void BuildDemoNext(Scene) {
   MakeCamera();
   GameObject* canvas = MakeCanvas();
   Label("Message", canvas->transform(), "Second scene", {0, 300}, {800, 120}, 56);
+  Button("Quit", canvas->transform(), "Quit", {0, -500}, {0.5f, 0.1f, 0.1f, 1})
+      ->AddComponent<QuitButton>();
   Button("Back", canvas->transform(), "Back", {0, -300}, {0.6f, 0.2f, 0.6f, 1})
       ->AddComponent<SceneButton>()
       ->scene = kDemoScene;

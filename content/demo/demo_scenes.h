@@ -6,7 +6,7 @@
 // entry; ending the edit greets in Canvas/Greeting), Canvas/Toggle (shows and hides
 // Canvas/Panel), Canvas/Pad (drags move Ball and show the sum in Canvas/Pad/Delta),
 // Canvas/Next (loads "demo-next"), and a bouncing Ball under the Main Camera.
-// "demo-next": Canvas/Message and Canvas/Back (loads "demo").
+// "demo-next": Canvas/Message, Canvas/Back (loads "demo") and Canvas/Quit (ends the run).
 
 namespace pa::demo {
 

@@ -76,13 +76,15 @@ frames 3
 tap Canvas/Next
 expect-scene demo-next 2
 text Canvas/Message
+tap Canvas/Quit
+expect-quit
 )");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_THAT(r.lines, ::testing::Contains("ok scene demo"));
   EXPECT_THAT(r.lines, ::testing::Contains("ok text Canvas/Greeting Hello, Alice Smith"));
   EXPECT_THAT(r.lines, ::testing::Contains("ok active Canvas/Panel true"));
   EXPECT_THAT(r.lines, ::testing::Contains("ok text Canvas/Message Second scene"));
-  EXPECT_EQ(r.lines.size(), 20u) << "one result line per command, none for the comment";
+  EXPECT_EQ(r.lines.size(), 22u) << "one result line per command, none for the comment";
 }
 
 TEST_F(ArenaDriverTest, FailuresStopTheScriptWithTheirExitCode) {
@@ -100,6 +102,9 @@ TEST_F(ArenaDriverTest, FailuresStopTheScriptWithTheirExitCode) {
       {"expect-active Canvas/Panel true 0.2\n", 1,
        "fail line 1: expect-active Canvas/Panel true 0.2: Canvas/Panel is not active"},
       {"scene\nfly away\n", 2, "fail line 2: fly away: unknown command fly"},
+      {"tap Canvas/Next\ntap Canvas/Quit\nscene\n", 1,
+       "fail line 3: scene: the application has quit"},
+      {"expect-quit 0.2\n", 1, "fail line 1: expect-quit 0.2: the application is still running"},
       {"wait soon\n", 2, "fail line 1: wait soon: usage: wait SECONDS"},
       {"text \"Canvas\n", 2, "fail line 1: text \"Canvas: unclosed quote"},
   };
