@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -18,6 +19,15 @@
 
 namespace pa::sdl {
 namespace {
+
+// Taken while the program's statics are set up, before main(): start-up is measured from here.
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
+
+long MsSinceStart() {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - kProcessStart)
+                               .count());
+}
 
 class SdlPresenter final : public Presenter {
  public:
@@ -48,6 +58,7 @@ class SdlPresenter final : public Presenter {
   Uint64 lastFrame_ = 0;
   double nextDue_ = 0;  // seconds on the performance counter
   bool videoStarted_ = false;
+  bool firstFrameShown_ = false;
 };
 
 double Now() {
@@ -74,13 +85,26 @@ bool SdlPresenter::Open(std::string& error) {
   }
   fonts_ = FontSet::Open(fontPath, error);
   if (!fonts_) return false;
-  spdlog::info("sdl: text in {}", fontPath);
+  spdlog::info("sdl: text in {} ({} ms after start)", fontPath, MsSinceStart());
 
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   // One touch is one pointer: the synthetic mouse events are dropped anyway, and a mouse never
   // pretends to be a finger.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+#ifdef __linux__
+  // Without a GPU (no DRM device), "accelerated" means a GL drawn on the CPU (Mesa's llvmpipe):
+  // slower to start and some 60 MB bigger than SDL's own software renderer, for nothing.
+  std::error_code ec;
+  if (!options_.softwareRenderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) &&
+      !std::filesystem::exists("/dev/dri", ec)) {
+    options_.softwareRenderer = true;
+  }
+#endif
+  if (options_.softwareRenderer) {
+    // The window's own surface goes straight to the X server, not through a GL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start SDL video: ") + SDL_GetError();
     return false;
@@ -93,10 +117,11 @@ bool SdlPresenter::Open(std::string& error) {
     error = std::string("cannot open the window: ") + SDL_GetError();
     return false;
   }
+  // SDL's own render-driver setting (SDL_RENDER_DRIVER) wins over our choice.
   Uint32 flags = options_.softwareRenderer ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+  if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) flags = 0;
   renderer_ = SDL_CreateRenderer(window_, -1, flags);
   if (!renderer_ && !options_.softwareRenderer) {
-    spdlog::warn("sdl: no accelerated renderer ({}), drawing in software", SDL_GetError());
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!renderer_) {
@@ -105,8 +130,8 @@ bool SdlPresenter::Open(std::string& error) {
   }
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer_, &info);
-  spdlog::info("sdl: window {}x{} drawn by {}", options_.size.x, options_.size.y,
-               info.name ? info.name : "?");
+  spdlog::info("sdl: window {}x{} drawn by {} ({} ms after start)", options_.size.x,
+               options_.size.y, info.name ? info.name : "?", MsSinceStart());
   frameRenderer_ = std::make_unique<FrameRenderer>(renderer_, fonts_);
   UpdateSizes();
   SDL_StartTextInput();
@@ -159,6 +184,10 @@ void SdlPresenter::Draw(const DrawList& frame) {
   snapshot_.composition = events_.composition();
   frameRenderer_->Render(snapshot_);
   SDL_RenderPresent(renderer_);
+  if (!firstFrameShown_) {
+    firstFrameShown_ = true;
+    spdlog::info("sdl: first frame drawn {} ms after start", MsSinceStart());
+  }
 }
 
 bool SdlPresenter::Screenshot(const std::string& pngPath, std::string& error) {
