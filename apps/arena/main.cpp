@@ -1,5 +1,6 @@
 // arena: the game client.
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "wiring.h"
 
 int main(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
   using namespace pa::arena;
   // For designers: check the item tables (built in, or a content folder) and exit.
   if (argc >= 2 && std::string(argv[1]) == "--check-content") {
@@ -67,6 +69,14 @@ int main(int argc, char** argv) {
     std::cerr << "arena: no scene named " << first << "\n";
     return 2;
   }
+  // The start-up budget is measured to here: the first frame's service step.
+  runtime.AddPump([started, said = false]() mutable {
+    if (said) return;
+    said = true;
+    const auto ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
+    spdlog::info("arena: first frame {:.1f} ms after start", ms.count());
+  });
 
   int code = 0;
   if (options.script.empty()) {

@@ -40,6 +40,8 @@ void BM_ArenaProcessToFirstFrame(benchmark::State& state) {
   const std::string script = dir + "/one-frame.txt";
   std::ofstream(script) << "frames 1\n";
   const std::string data = dir + "/data";
+  double firstFrameMs = 0;
+  int runs = 0;
   for (auto _ : state) {
     pid_t pid = 0;
     posix_spawn_file_actions_t actions;
@@ -62,7 +64,19 @@ void BM_ArenaProcessToFirstFrame(benchmark::State& state) {
       state.SkipWithError("arena failed");
       break;
     }
+    // arena logs when its first frame is reached, counted from main().
+    std::ifstream log(data + "/arena.log");
+    double last = -1;
+    for (std::string line; std::getline(log, line);)
+      if (auto at = line.find("first frame "); at != std::string::npos)
+        last = std::atof(line.c_str() + at + 12);
+    if (last >= 0) {
+      firstFrameMs += last;
+      ++runs;
+    }
+    std::filesystem::remove(data + "/arena.log");
   }
+  if (runs > 0) state.counters["first_frame_ms"] = firstFrameMs / runs;
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ArenaProcessToFirstFrame)
