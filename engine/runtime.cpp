@@ -155,7 +155,7 @@ void Runtime::QueueAction(std::function<void()> action) {
 
 int Runtime::AddPump(std::function<void()> pump) {
   World& w = impl_->world;
-  w.pumps.emplace_back(w.nextPumpToken, std::move(pump));
+  w.pumps.emplace_back(w.nextPumpToken, std::make_shared<std::function<void()>>(std::move(pump)));
   return w.nextPumpToken++;
 }
 
@@ -250,10 +250,10 @@ void Runtime::Step() {
 
   // 2. service pumps
   for (std::size_t i = 0; i < w.pumps.size(); ++i) {
-    auto pump = w.pumps[i].second;
-    if (!pump) continue;
+    std::shared_ptr<std::function<void()>> pump = w.pumps[i].second;
+    if (!pump || !*pump) continue;
     try {
-      pump();
+      (*pump)();
     } catch (const std::exception& e) {
       spdlog::error("engine: a service pump failed: {}", e.what());
     }

@@ -143,7 +143,8 @@ struct World {
   Vector2 lastPointerPosition;
   Handle<InputField> focusedField;
 
-  std::vector<std::pair<int, std::function<void()>>> pumps;
+  // Shared so a pump that adds or removes pumps while running keeps its own state.
+  std::vector<std::pair<int, std::shared_ptr<std::function<void()>>>> pumps;
   int nextPumpToken = 1;
   std::function<void(std::string_view)> urlOpener;
 

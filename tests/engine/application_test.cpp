@@ -52,3 +52,24 @@ TEST_F(ApplicationTest, OnlyPlainWebAddressesReachTheSystemOpener) {
 
 }  // namespace
 }  // namespace pa::testing
+
+namespace pa::testing {
+namespace {
+
+TEST_F(ApplicationTest, ServicePumpsRunBeforeStartEveryFrameAndKeepTheirState) {
+  std::vector<std::string> order;
+  const int token = runtime.AddPump(
+      [&order, calls = 0]() mutable { order.push_back("pump" + std::to_string(++calls)); });
+  struct Starter : Component {
+    std::vector<std::string>* order = nullptr;
+    void Start() override { order->push_back("Start"); }
+  };
+  GameObject::Create("s")->AddComponent<Starter>()->order = &order;
+  runtime.StepFrames(2);
+  runtime.RemovePump(token);
+  runtime.Step();
+  EXPECT_THAT(order, ::testing::ElementsAre("pump1", "Start", "pump2"));
+}
+
+}  // namespace
+}  // namespace pa::testing
