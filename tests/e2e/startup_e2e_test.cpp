@@ -35,8 +35,8 @@ struct RunResult {
 class StartupE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/arena-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (fs::temp_directory_path() / "arena-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dataDir = pattern;
     pa::SetCrypto(&crypto);
   }
