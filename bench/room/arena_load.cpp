@@ -179,7 +179,10 @@ void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared) {
   std::vector<Clock::time_point> nextPump(bots.size()), nextSync(bots.size());
   std::vector<epoll_event> events(1024);
   while (shared.phase.load() != Phase::Done) {
-    const int n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 1);
+    // Never block in epoll: on loopback a sleeper on the socket makes the server's send pay
+    // for waking this thread, which a real network card would do instead.
+    const int n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 0);
+    if (n <= 0) std::this_thread::sleep_for(200us);
     for (int e = 0; e < n; ++e)
       ready[events[static_cast<std::size_t>(e)].data.u32] = true;
     const auto now = Clock::now();
