@@ -69,13 +69,8 @@ struct Scene {
     request.weapons = {"spear_2_steel", "staff_5_dark"};
     art = art::DrawArt(request, 4);
     for (const auto& sheet : art) {
-      for (const auto& a : sheet.sprites) {
-        auto texture = std::make_shared<Texture>(a.name, a.image.Width(), a.image.Height());
-        std::copy_n(a.image.Data(), texture->pixels.size(), texture->pixels.begin());
-        sprites.push_back(
-            Resources::MakeSprite(texture, a.pixels_per_unit,
-                                  {a.pivot.x / a.image.Width(), 1 - a.pivot.y / a.image.Height()}));
-      }
+      for (const auto& a : sheet.sprites)
+        sprites.push_back(art::MakeArtSprite(a));
     }
     list.screen = screen;
     CameraView camera;

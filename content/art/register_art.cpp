@@ -9,9 +9,9 @@
 #include "platform/engine.h"
 
 namespace pa::art {
-namespace {
 
-SpriteRef ToSprite(const ArtSprite& art) {
+SpriteRef MakeArtSprite(const ArtSprite& drawn) {
+  const ArtSprite art = Trimmed(drawn);
   auto texture = std::make_shared<Texture>(art.name, art.image.Width(), art.image.Height());
   std::copy_n(art.image.Data(), texture->pixels.size(), texture->pixels.begin());
   auto sprite = std::make_shared<Sprite>();
@@ -25,6 +25,8 @@ SpriteRef ToSprite(const ArtSprite& art) {
   sprite->pixelsPerUnit = art.pixels_per_unit;
   return sprite;
 }
+
+namespace {
 
 // Effects turn slowly and breathe, so a still frame of a ring still reads as magic.
 class EffectMotion : public Component {
@@ -50,7 +52,7 @@ void RegisterArt(const std::vector<ArtSheet>& sheets) {
   for (const ArtSheet& sheet : sheets) {
     if (sheet.sprites.empty()) continue;
     if (sheet.sprites.size() == 1) {
-      SpriteRef sprite = ToSprite(sheet.sprites.front());
+      SpriteRef sprite = MakeArtSprite(sheet.sprites.front());
       Resources::RegisterSprite(sheet.path, sprite);
       std::string templatePath;
       int order = 0;
@@ -73,7 +75,7 @@ void RegisterArt(const std::vector<ArtSheet>& sheets) {
     }
     std::vector<SpriteRef> sprites;
     for (const ArtSprite& art : sheet.sprites)
-      sprites.push_back(ToSprite(art));
+      sprites.push_back(MakeArtSprite(art));
     Resources::RegisterSpriteSheet(sheet.path, std::move(sprites));
   }
 }

@@ -4,6 +4,7 @@
 
 #include "content/art/art_catalogue.h"
 #include "content/art/sheet.h"
+#include "platform/engine/resources.h"
 
 namespace pa::art {
 
@@ -11,6 +12,9 @@ namespace pa::art {
 // templates that show art: "Weapon/<name>" for each weapon sprite and "effect/effect_000N" for
 // each effect (the effect's sprite shares the path).
 void RegisterArt(const std::vector<ArtSheet>& sheets);
+
+// The engine's sprite for a drawn one, trimmed of its empty margins.
+SpriteRef MakeArtSprite(const ArtSprite& art);
 
 // Draws and registers in one go: what apps and tests call at start-up.
 void DrawAndRegisterArt(const ArtRequest& request);

@@ -6,6 +6,33 @@
 
 namespace pa::art {
 
+ArtSprite Trimmed(const ArtSprite& sprite) {
+  const Image& img = sprite.image;
+  // Nine-sliced pieces keep their size: their borders are counted from the edges.
+  if (sprite.border[0] > 0 || sprite.border[1] > 0 || sprite.border[2] > 0 ||
+      sprite.border[3] > 0) {
+    return sprite;
+  }
+  int left = img.Width(), top = img.Height(), right = -1, bottom = -1;
+  for (int y = 0; y < img.Height(); ++y) {
+    for (int x = 0; x < img.Width(); ++x) {
+      if (img.Pixel(x, y)[3] == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) {
+    left = top = right = bottom = 0;
+  }
+  ArtSprite out = sprite;
+  out.image = Image(right - left + 1, bottom - top + 1);
+  out.image.Blit(img, -left, -top);
+  out.pivot = {sprite.pivot.x - left, sprite.pivot.y - top};
+  return out;
+}
+
 std::string LeafName(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -27,6 +27,10 @@ struct ArtSheet {
   std::vector<ArtSprite> sprites;
 };
 
+// The sprite cut down to the box of its visible pixels, its pivot kept on the same spot of the
+// picture: drawing then blends no empty margins. Fully empty sprites keep one pixel.
+ArtSprite Trimmed(const ArtSprite& sprite);
+
 // The last part of a resource path: "item/icon/item_3" gives "item_3".
 std::string LeafName(const std::string& path);
 

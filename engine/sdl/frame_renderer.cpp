@@ -109,20 +109,17 @@ SDL_Texture* FrameRenderer::TextureFor(const std::shared_ptr<const Texture>& sou
 
 std::size_t FrameRenderer::ScaledHash::operator()(const ScaledKey& k) const {
   std::size_t h = std::hash<const void*>()(k.texture);
-  for (int v : {static_cast<int>(k.version), k.x, k.y, k.w, k.h, k.outW, k.outH, k.flip}) {
+  for (int v : {static_cast<int>(k.version), k.x, k.y, k.w, k.h, k.outW, k.outH, k.flip, k.degrees,
+                k.cx, k.cy}) {
     h = h * 1000003u ^ static_cast<std::size_t>(v);
   }
   return h;
 }
 
-SDL_Texture* FrameRenderer::ScaledFor(const std::shared_ptr<const Texture>& source, SDL_Rect src,
-                                      int w, int h, int flip) {
-  ScaledKey key{source.get(), source->version, src.x, src.y, src.w, src.h, w, h, flip};
-  auto it = scaled_.find(key);
-  if (it != scaled_.end() && it->second.source.lock() == source) {
-    it->second.lastFrame = frame_;
-    return it->second.texture;
-  }
+// `src` of the texture scaled to w x h (and mirrored), in the renderer's byte order.
+std::vector<Uint8> FrameRenderer::Resample(const Texture& texture, SDL_Rect src, int w, int h,
+                                           int flip) const {
+  const Texture* source = &texture;
   src.x = std::clamp(src.x, 0, source->width - 1);
   src.y = std::clamp(src.y, 0, source->height - 1);
   src.w = std::clamp(src.w, 1, source->width - src.x);
@@ -162,6 +159,18 @@ SDL_Texture* FrameRenderer::ScaledFor(const std::shared_ptr<const Texture>& sour
       d[3] = static_cast<Uint8>(a / n);
     }
   }
+  return out;
+}
+
+SDL_Texture* FrameRenderer::ScaledFor(const std::shared_ptr<const Texture>& source, SDL_Rect src,
+                                      int w, int h, int flip) {
+  ScaledKey key{source.get(), source->version, src.x, src.y, src.w, src.h, w, h, flip, 0, 0, 0};
+  auto it = scaled_.find(key);
+  if (it != scaled_.end() && it->second.source.lock() == source) {
+    it->second.lastFrame = frame_;
+    return it->second.texture;
+  }
+  std::vector<Uint8> out = Resample(*source, src, w, h, flip);
   SDL_Texture* t = SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!t) return nullptr;
   SDL_UpdateTexture(t, nullptr, out.data(), w * 4);
@@ -173,6 +182,59 @@ SDL_Texture* FrameRenderer::ScaledFor(const std::shared_ptr<const Texture>& sour
   scaled_.emplace(key, Scaled{source, t, frame_});
   ++uploads_;
   return t;
+}
+
+FrameRenderer::Turned FrameRenderer::TurnedFor(const std::shared_ptr<const Texture>& source,
+                                               SDL_Rect src, int w, int h, int flip, int degrees,
+                                               SDL_Point centre) {
+  ScaledKey key{source.get(), source->version, src.x,    src.y,   src.w, src.h, w, h,
+                flip,         degrees,         centre.x, centre.y};
+  auto it = scaled_.find(key);
+  if (it != scaled_.end() && it->second.source.lock() == source) {
+    it->second.lastFrame = frame_;
+    return {it->second.texture, it->second.box};
+  }
+  // SDL turns clockwise on a y-down screen; points are taken round the pivot `centre`.
+  float a = degrees * 0.01745329f, c = std::cos(a), sn = std::sin(a);
+  float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+  for (float px : {0.0f, static_cast<float>(w)}) {
+    for (float py : {0.0f, static_cast<float>(h)}) {
+      float rx = px - centre.x, ry = py - centre.y;
+      float tx = rx * c - ry * sn, ty = rx * sn + ry * c;
+      minX = std::min(minX, tx);
+      maxX = std::max(maxX, tx);
+      minY = std::min(minY, ty);
+      maxY = std::max(maxY, ty);
+    }
+  }
+  int bx = static_cast<int>(std::floor(minX)), by = static_cast<int>(std::floor(minY));
+  int ow = static_cast<int>(std::ceil(maxX)) - bx, oh = static_cast<int>(std::ceil(maxY)) - by;
+  if (ow <= 0 || oh <= 0 || ow * oh > (1 << 20)) return {};
+  std::vector<Uint8> flat = Resample(*source, src, w, h, flip);
+  std::vector<Uint8> out(static_cast<size_t>(ow) * oh * 4, 0);
+  for (int y = 0; y < oh; ++y) {
+    for (int x = 0; x < ow; ++x) {
+      // Back through the turn into the unturned, scaled picture; nearest pixel.
+      float qx = bx + x + 0.5f, qy = by + y + 0.5f;
+      float u = qx * c + qy * sn + centre.x, v = -qx * sn + qy * c + centre.y;
+      int ix = static_cast<int>(std::floor(u)), iy = static_cast<int>(std::floor(v));
+      if (ix < 0 || iy < 0 || ix >= w || iy >= h) continue;
+      std::copy_n(&flat[(static_cast<size_t>(iy) * w + ix) * 4], 4,
+                  &out[(static_cast<size_t>(y) * ow + x) * 4]);
+    }
+  }
+  SDL_Texture* t = SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STATIC, ow, oh);
+  if (!t) return {};
+  SDL_UpdateTexture(t, nullptr, out.data(), ow * 4);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  if (it != scaled_.end()) {
+    SDL_DestroyTexture(it->second.texture);
+    scaled_.erase(it);
+  }
+  SDL_Rect box{bx, by, ow, oh};
+  scaled_.emplace(key, Scaled{source, t, frame_, box});
+  ++uploads_;
+  return {t, box};
 }
 
 void FrameRenderer::Copy(const std::shared_ptr<const Texture>& source, SDL_Texture* texture,
@@ -237,8 +299,15 @@ void FrameRenderer::Render(const FrameSnapshot& frame) {
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  // Bars only where no camera covers the screen: a full-screen camera paints every pixel anyway.
+  bool covered = std::any_of(frame.cameras.begin(), frame.cameras.end(), [&](const CameraView& c) {
+    return c.pixelRect.x <= 0 && c.pixelRect.y <= 0 && c.pixelRect.xMax() >= frame.screen.x &&
+           c.pixelRect.yMax() >= frame.screen.y && c.orthographicSize > 0;
+  });
+  if (!covered) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   for (const CameraView& camera : frame.cameras)
     DrawCamera(frame, camera);
   SDL_RenderSetClipRect(renderer_, nullptr);
@@ -298,6 +367,25 @@ void FrameRenderer::DrawCamera(const FrameSnapshot& frame, const CameraView& cam
     if (std::fabs(degrees) < 0.01f) {
       Copy(s.image.texture, tex, src, dst, flip, tint);
       continue;
+    }
+    if (software_) {
+      // Turned copies are cached per whole degree: a held pose costs nothing after its first
+      // frame, and a spinning effect no more than SDL's own turning would.
+      int w = static_cast<int>(std::lround(dst.w)), h = static_cast<int>(std::lround(dst.h));
+      SDL_Point at{static_cast<int>(std::lround(centre.x)),
+                   static_cast<int>(std::lround(centre.y))};
+      Turned turned = w > 0 && h > 0 ? TurnedFor(s.image.texture, src, w, h, flip,
+                                                 static_cast<int>(std::lround(-degrees)), at)
+                                     : Turned{};
+      if (turned.texture) {
+        SDL_Rect box{static_cast<int>(std::lround(pivot.x)) + turned.box.x,
+                     static_cast<int>(std::lround(pivot.y)) + turned.box.y, turned.box.w,
+                     turned.box.h};
+        SDL_SetTextureColorMod(turned.texture, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(turned.texture, tint.a);
+        SDL_RenderCopy(renderer_, turned.texture, nullptr, &box);
+        continue;
+      }
     }
     SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(tex, tint.a);

@@ -46,6 +46,13 @@ class FrameRenderer {
             SDL_FRect dst, int flip, SDL_Color tint);
   SDL_Texture* ScaledFor(const std::shared_ptr<const Texture>& source, SDL_Rect src, int w, int h,
                          int flip);
+  struct Turned {
+    SDL_Texture* texture = nullptr;
+    SDL_Rect box{};  // where it goes, from the pivot
+  };
+  Turned TurnedFor(const std::shared_ptr<const Texture>& source, SDL_Rect src, int w, int h,
+                   int flip, int degrees, SDL_Point centre);
+  std::vector<Uint8> Resample(const Texture& texture, SDL_Rect src, int w, int h, int flip) const;
   void DrawCamera(const FrameSnapshot& frame, const CameraView& camera);
   void DrawUi(const FrameSnapshot& frame, const UiGraphic& g);
   void DrawImage(const UiGraphic& g, float x, float y, float w, float h);
@@ -60,6 +67,7 @@ class FrameRenderer {
     const Texture* texture;
     std::uint32_t version;
     int x, y, w, h, outW, outH, flip;
+    int degrees, cx, cy;  // turned copies only
     bool operator==(const ScaledKey&) const = default;
   };
   struct ScaledHash {
@@ -69,6 +77,7 @@ class FrameRenderer {
     std::weak_ptr<const Texture> source;
     SDL_Texture* texture = nullptr;
     std::uint64_t lastFrame = 0;
+    SDL_Rect box{};
   };
   std::unordered_map<ScaledKey, Scaled, ScaledHash> scaled_;
   bool software_ = false;

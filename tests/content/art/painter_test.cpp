@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "content/art/shape.h"
+#include "content/art/sheet.h"
 
 namespace pa::art {
 namespace {
@@ -105,6 +106,29 @@ TEST(Painter, ShapesOffTheImageAreCutNotCrashing) {
   p.Fill(Circle({200, 8}, 300), Rgb(0x00ff00));
   p.Soft(Polygon({}), Rgb(0x0000ff), 5);
   EXPECT_EQ(img.Pixel(8, 8)[1], 255);
+}
+
+}  // namespace
+}  // namespace pa::art
+
+namespace pa::art {
+namespace {
+
+TEST(Trimming, CutsEmptyMarginsAndKeepsThePivotOnItsPixel) {
+  ArtSprite s{"dot", Image(100, 80), {50, 40}, 128};
+  Painter(s.image).Fill(RoundRect(60, 10, 20, 30, 0), Rgb(0xff0000));
+  ArtSprite t = Trimmed(s);
+  EXPECT_EQ(t.image.Width(), 20);
+  EXPECT_EQ(t.image.Height(), 30);
+  EXPECT_FLOAT_EQ(t.pivot.x, 50 - 60);
+  EXPECT_FLOAT_EQ(t.pivot.y, 40 - 10);
+  EXPECT_EQ(t.image.Pixel(0, 0)[0], 255);
+  ArtSprite empty{"none", Image(16, 16), {8, 8}, 128};
+  EXPECT_EQ(Trimmed(empty).image.Width(), 1);
+  // Nine-sliced pieces keep their edges.
+  ArtSprite sliced = s;
+  sliced.border[0] = 10;
+  EXPECT_EQ(Trimmed(sliced).image.Width(), 100);
 }
 
 }  // namespace
