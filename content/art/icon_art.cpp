@@ -1,7 +1,9 @@
 #include "content/art/icon_art.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -40,10 +42,26 @@ Color TierColor(int tier) {
   return kTiers[std::clamp(tier, 1, 5) - 1];
 }
 
+namespace {
+
+// The tile of a tier, drawn once: every icon of the tier starts from a copy.
+const Image& TileOf(int tier) {
+  static std::array<std::once_flag, 5> once;
+  static std::array<Image, 5> tiles;
+  int index = std::clamp(tier, 1, 5) - 1;
+  std::call_once(once[index], [index] {
+    tiles[index] = Image(kIcon, kIcon);
+    Painter p(tiles[index]);
+    Tile(p, TierColor(index + 1));
+  });
+  return tiles[index];
+}
+
+}  // namespace
+
 ArtSprite DrawItemIcon(const std::string& name, const WeaponStyle& style) {
-  Image img(kIcon, kIcon);
+  Image img = TileOf(style.tier);
   Painter p(img);
-  Tile(p, TierColor(style.tier));
   // Diagonal, grip at the lower left, scaled so the longest kind still fits the tile.
   float scale = style.kind == WeaponKind::kTwinBlade ? 0.95f : 0.58f;
   Point grip = style.kind == WeaponKind::kTwinBlade ? Point{40, 90} : Point{38, 92};
