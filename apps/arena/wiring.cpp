@@ -19,7 +19,9 @@
 #include "engine/sdl/sdl_presenter.h"
 #include "platform/cloud.h"
 #include "platform/crypto.h"
+#include "platform/ads.h"
 #include "platform/prefs.h"
+#include "services/ads/simulated_ads.h"
 #include "services/cloud/parse_backend.h"
 #include "services/cloud/sqlite_backend.h"
 #include "services/crypto/openssl_crypto.h"
@@ -150,7 +152,9 @@ struct Services {
   std::unique_ptr<CloudBackend> cloud;
   std::unique_ptr<FramePacedCloud> pacedCloud;
   std::shared_ptr<room::RoomService> room;
+  std::unique_ptr<SimulatedAds> ads;
   ~Services() {
+    SetAds(nullptr, nullptr);
     SetCloud(nullptr);
     SetCrypto(nullptr);
     SetPrefs(nullptr);
@@ -196,6 +200,10 @@ std::shared_ptr<void> WireServices(const Options& options, const std::string& da
   }
   SetCloud(cloud);
   runtime.AddPump([cloud] { cloud->Pump(); });
+  // The first scene adds the ad wrapper only when the networks are there.
+  s->ads = std::make_unique<SimulatedAds>(AdSettingsFromEnvironment());
+  SetAds(&s->ads->primary(), &s->ads->fallback());
+  runtime.AddPump([ads = s->ads.get()] { ads->Pump(); });
   std::string roomError;
   s->room = room::RoomService::Start(options.room, &roomError);
   if (s->room)

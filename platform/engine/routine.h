@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace pa {
@@ -129,10 +130,23 @@ struct NextFrame {
   void await_resume() const noexcept {}
 };
 
+namespace detail {
+// GCC 12 destroys a lambda written inside a co_await expression twice. That is harmless for a
+// lambda that owns nothing (captures of `this`, pointers, numbers) and corrupts the heap for
+// one that owns something (a shared_ptr, a string). Such a condition must be named first:
+//   auto ready = [state] { return state->done; };
+//   co_await pa::WaitUntil(ready);
+template <class F>
+concept SafeAwaitCondition =
+    std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>;
+}  // namespace detail
+
 // Resumes in the first frame (from the next one on) in which the condition holds.
 class WaitUntil {
  public:
-  explicit WaitUntil(std::function<bool()> condition) : condition_(std::move(condition)) {}
+  template <class F>
+  requires detail::SafeAwaitCondition<F>
+  explicit WaitUntil(F&& condition) : condition_(std::forward<F>(condition)) {}
   bool await_ready() const noexcept { return false; }
   template <class P>
   void await_suspend(std::coroutine_handle<P> h) {
@@ -140,14 +154,21 @@ class WaitUntil {
   }
   void await_resume() const noexcept {}
 
+ protected:
+  struct Checked {};
+  WaitUntil(Checked, std::function<bool()> condition) : condition_(std::move(condition)) {}
+
  private:
   std::function<bool()> condition_;
 };
 
 class WaitWhile : public WaitUntil {
  public:
-  explicit WaitWhile(std::function<bool()> condition)
-      : WaitUntil([c = std::move(condition)] { return !c(); }) {}
+  template <class F>
+  requires detail::SafeAwaitCondition<F>
+  explicit WaitWhile(F&& condition)
+      : WaitUntil(Checked{},
+                  [c = std::function<bool()>(std::forward<F>(condition))] { return !c(); }) {}
 };
 
 // Game time (scaled); resumes in the first frame at or past the deadline.

@@ -35,7 +35,7 @@ class ArenaDriverTest : public ::testing::Test {
   Result Run(const std::string& script, const std::string& extra = "") {
     const fs::path file = dir / "script.txt";
     std::ofstream(file) << script;
-    const std::string cmd = std::string(ARENA_BINARY) + " --headless --scene demo --data-dir '" +
+    const std::string cmd = std::string(ARENA_BINARY) + " --headless --room 127.0.0.1:0 --scene demo --data-dir '" +
                             (dir / "data").string() + "' --script '" + file.string() + "' " +
                             extra + " 2>'" + (dir / "stderr.txt").string() + "'";
     Result r;
@@ -129,7 +129,7 @@ TEST_F(ArenaDriverTest, ScreenshotWritesAPngOfTheHeadlessFrame) {
 
 TEST_F(ArenaDriverTest, ScriptFromStandardInputAndABadCommandLine) {
   const std::string cmd = std::string("printf 'scene\\n' | ") + ARENA_BINARY +
-                          " --headless --scene demo --data-dir '" + (dir / "data").string() +
+                          " --headless --room 127.0.0.1:0 --scene demo --data-dir '" + (dir / "data").string() +
                           "' --script - 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);

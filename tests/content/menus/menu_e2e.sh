@@ -4,6 +4,7 @@
 set -euo pipefail
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-# No ad is ever ready, so the run does not depend on the networks' random fill.
-export PA_ADS_PRIMARY_FILL=0 PA_ADS_FALLBACK_FILL=0
-"$1" --headless --data-dir "$data" --script "$2"
+# Unless the test says otherwise no ad is ever ready, so the run does not depend on the
+# networks' random fill.
+export PA_ADS_PRIMARY_FILL=${PA_ADS_PRIMARY_FILL:-0} PA_ADS_FALLBACK_FILL=${PA_ADS_FALLBACK_FILL:-0}
+"$1" --headless --room 127.0.0.1:0 --data-dir "$data" --script "$2"

@@ -16,7 +16,7 @@ admin=(--parse "$PA_PARSE_URL" --app-id "$PA_PARSE_APP_ID" --master-key-file "$P
 name="Hero$RANDOM"
 
 play() {
-  "$arena" --headless --data-dir "$work/data" --parse "$PA_PARSE_URL" --app-id "$PA_PARSE_APP_ID" \
+  "$arena" --headless --room 127.0.0.1:0 --data-dir "$work/data" --parse "$PA_PARSE_URL" --app-id "$PA_PARSE_APP_ID" \
     --script "$1" >"$work/out.txt" 2>&1 || { cat "$work/out.txt" >&2; fail "arena failed on $1"; }
 }
 # The menu scene counts as reached once its controller took the cover down.
