@@ -285,67 +285,47 @@ void ParseCloudBackend::Call(const std::string& method, const std::string& path,
 
 void ParseCloudBackend::SignUp(const std::string& userName, const std::string& password,
                                DoneCallback done) {
-  if (auto e = cloud::CheckCredentials(userName, password)) {
-    Deliver([e, done] {
-      Logged("sign-up", e);
-      if (done) done(e);
-    });
-    return;
-  }
-  Json body = {{"username", userName}, {"password", password}};
-  Send("POST", "/users", &body, false,
-       [this, userName, done = std::move(done)](CloudError error, const Json& json) {
-         CloudUser user;
-         std::string token;
-         if (!error) {
-           if (!json.contains("objectId") || !json["objectId"].is_string() ||
-               !json.contains("sessionToken") || !json["sessionToken"].is_string()) {
-             error = Fail(Code::BadResponse, "sign-up answer lacks the user's id or session");
-           } else {
-             user = {json["objectId"].get<std::string>(), userName};
-             token = json["sessionToken"].get<std::string>();
-           }
-         }
-         Deliver([this, error, user, token, done] {
-           Logged("sign-up", error);
-           if (!error) {
-             user_ = user;
-             sessionToken_ = token;
-           }
-           if (done) done(error);
-         });
-       });
+  StartSession("sign-up", "/users", userName, password, std::move(done));
 }
 
 void ParseCloudBackend::LogIn(const std::string& userName, const std::string& password,
                               DoneCallback done) {
+  StartSession("log-in", "/login", userName, password, std::move(done));
+}
+
+// Sign-up and log-in both answer with the user's id and a new session.
+void ParseCloudBackend::StartSession(const char* what, const std::string& path,
+                                     const std::string& userName, const std::string& password,
+                                     DoneCallback done) {
   if (auto e = cloud::CheckCredentials(userName, password)) {
-    Deliver([e, done] {
-      Logged("log-in", e);
+    Deliver([what, e, done] {
+      Logged(what, e);
       if (done) done(e);
     });
     return;
   }
+  const bool logIn = path == "/login";
   // In the body, not the query string, so the password never lands in a server's access log.
   Json body = {{"username", userName}, {"password", password}};
-  Send("POST", "/login", &body, false,
-       [this, userName, done = std::move(done)](CloudError error, const Json& json) {
+  Send("POST", path, &body, false,
+       [this, what, logIn, userName, done = std::move(done)](CloudError error, const Json& json) {
          CloudUser user;
          std::string token;
          if (!error) {
            if (!json.contains("objectId") || !json["objectId"].is_string() ||
                !json.contains("sessionToken") || !json["sessionToken"].is_string()) {
-             error = Fail(Code::BadResponse, "log-in answer lacks the user's id or session");
-           } else if (validation_ && json.value("username", "") != userName) {
+             error = Fail(Code::BadResponse,
+                          std::string(what) + " answer lacks the user's id or session");
+           } else if (logIn && validation_ && json.value("username", "") != userName) {
              error = Fail(Code::BadResponse, "log-in answer is for another user");
            } else {
              user = {json["objectId"].get<std::string>(), userName};
              token = json["sessionToken"].get<std::string>();
            }
          }
-         if (error.code == Code::NotFound) error.code = Code::InvalidLogin;
-         Deliver([this, error, user, token, done] {
-           Logged("log-in", error);
+         if (logIn && error.code == Code::NotFound) error.code = Code::InvalidLogin;
+         Deliver([this, what, error, user, token, done] {
+           Logged(what, error);
            if (!error) {
              user_ = user;
              sessionToken_ = token;

@@ -66,6 +66,8 @@ class ParseCloudBackend final : public CloudBackend {
   void Send(const std::string& method, const std::string& path, const cloud::Json* body,
             bool mayRetry, RawCallback done);
   void Deliver(std::function<void()> completion) { completions_.Post(std::move(completion)); }
+  void StartSession(const char* what, const std::string& path, const std::string& userName,
+                    const std::string& password, DoneCallback done);
   void RegisterInstallation();
   void SaveRound(std::shared_ptr<SaveRun> run);
 
