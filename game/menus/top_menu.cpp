@@ -7,6 +7,7 @@
 #include "game/app/app_manager.h"
 #include "game/app/load_manager.h"
 #include "game/app/scene_manager.h"
+#include "game/menus/menu_panel.h"
 #include "game/records/player_data.h"
 
 using Lattice::Input::InputExtensions;
@@ -35,25 +36,12 @@ void TopMenu::Awake() {
 
 void TopMenu::Open() {
   Fill();
-  gameObject()->SetActive(true);
-  if (TweenAnimation* t = tweenOpen.get()) {
-    // Reopened while its closing still plays: that closing must not hide the menu afterwards.
-    t->StopAllRoutines();
-    t->Play(false);
-  }
+  ShowMenuPanel(gameObject(), tweenOpen.get());
   SetUpBuff();
 }
 
 void TopMenu::Close() {
-  TweenAnimation* t = tweenOpen.get();
-  if (!gameObject()->activeInHierarchy() || !t) {
-    gameObject()->SetActive(false);
-    return;
-  }
-  pa::Handle<pa::GameObject> obj(gameObject());
-  t->PlayWait(true, [obj] {
-    if (pa::GameObject* o = obj.get()) o->SetActive(false);
-  });
+  HideMenuPanel(gameObject(), tweenOpen.get());
 }
 
 void TopMenu::Fill() {
