@@ -1,5 +1,6 @@
 // Templates and sprites by resource path.
 
+#include <algorithm>
 #include <map>
 
 #include <spdlog/spdlog.h>
@@ -9,9 +10,15 @@
 namespace pa {
 
 namespace {
+// What a sprite path holds: its sprites, or the provider that has not painted them yet.
+struct SpriteEntry {
+  std::vector<SpriteRef> sprites;
+  SpriteProvider provider;
+  bool painting = false;
+};
 struct Registry {
   std::map<std::string, std::shared_ptr<const detail::TemplateData>, std::less<>> templates;
-  std::map<std::string, std::vector<SpriteRef>, std::less<>> sprites;
+  std::map<std::string, SpriteEntry, std::less<>> sprites;
 };
 Registry& Reg() {
   static Registry r;
@@ -44,23 +51,67 @@ Template Resources::LoadTemplate(std::string_view path) {
 }
 
 void Resources::RegisterSprite(std::string path, SpriteRef sprite) {
-  Reg().sprites[std::move(path)] = {std::move(sprite)};
+  Reg().sprites[std::move(path)] = SpriteEntry{{std::move(sprite)}, nullptr};
 }
 
 void Resources::RegisterSpriteSheet(std::string path, std::vector<SpriteRef> sprites) {
-  Reg().sprites[std::move(path)] = std::move(sprites);
+  Reg().sprites[std::move(path)] = SpriteEntry{std::move(sprites), nullptr};
+}
+
+void Resources::RegisterSpriteProvider(std::string path, SpriteProvider provider) {
+  Reg().sprites[std::move(path)] = SpriteEntry{{}, std::move(provider)};
+}
+
+// The painted sprites of the path, painting them now if this is the first load; null when the
+// path is unknown.
+static const std::vector<SpriteRef>* Painted(std::string_view path) {
+  auto& s = Reg().sprites;
+  auto it = s.find(path);
+  if (it == s.end()) return nullptr;
+  if (it->second.painting) {
+    // A provider asking for its own path would otherwise never finish.
+    spdlog::error("engine: sprite \"{}\" loaded while it is being painted", path);
+    return nullptr;
+  }
+  if (!it->second.provider) return &it->second.sprites;
+  // Taken out before it runs: it runs once whatever happens, and may register other paths.
+  SpriteProvider provider = std::move(it->second.provider);
+  it->second.provider = nullptr;
+  it->second.painting = true;
+  std::vector<SpriteRef> sprites;
+  std::string failure;
+  try {
+    sprites = provider();
+    if (sprites.empty())
+      failure = "it gave no sprites";
+    else if (std::find(sprites.begin(), sprites.end(), nullptr) != sprites.end())
+      failure = "it gave a null sprite";
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "unknown exception";
+  }
+  if (!failure.empty()) {
+    spdlog::error("engine: painting sprite \"{}\" failed: {}", path, failure);
+    sprites.clear();
+  }
+  it = s.find(path);
+  if (it == s.end()) return nullptr;
+  // Registered afresh while painting: the newer registration wins.
+  if (!it->second.painting) return Painted(path);
+  it->second.painting = false;
+  it->second.sprites = std::move(sprites);
+  return &it->second.sprites;
 }
 
 SpriteRef Resources::LoadSprite(std::string_view path) {
-  auto& s = Reg().sprites;
-  auto it = s.find(path);
-  return it == s.end() || it->second.empty() ? nullptr : it->second.front();
+  const std::vector<SpriteRef>* sprites = Painted(path);
+  return !sprites || sprites->empty() ? nullptr : sprites->front();
 }
 
 std::vector<SpriteRef> Resources::LoadAllSprites(std::string_view path) {
-  auto& s = Reg().sprites;
-  auto it = s.find(path);
-  return it == s.end() ? std::vector<SpriteRef>{} : it->second;
+  const std::vector<SpriteRef>* sprites = Painted(path);
+  return sprites ? *sprites : std::vector<SpriteRef>{};
 }
 
 SpriteRef Resources::MakeSprite(std::shared_ptr<const Texture> texture, float pixelsPerUnit,

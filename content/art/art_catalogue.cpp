@@ -24,12 +24,8 @@ std::string Numbered(const char* prefix, int number) {
   return prefix + std::string(digits);
 }
 
-using Job = std::function<ArtSheet()>;
-
-Job Single(std::string path, std::function<ArtSprite(const std::string&)> draw) {
-  return [path = std::move(path), draw = std::move(draw)] {
-    return ArtSheet{path, {draw(LeafName(path))}};
-  };
+ArtJob Single(std::string path, std::function<ArtSprite(const std::string&)> draw) {
+  return {path, [path, draw = std::move(draw)] { return ArtSheet{path, {draw(LeafName(path))}}; }};
 }
 
 }  // namespace
@@ -47,8 +43,8 @@ std::string EffectPath(int number) {
   return Numbered("effect/effect_", number);
 }
 
-std::vector<ArtSheet> DrawArt(const ArtRequest& request, int threads) {
-  std::vector<Job> jobs;
+std::vector<ArtJob> ArtJobs(const ArtRequest& request) {
+  std::vector<ArtJob> jobs;
   // Biggest first, so the slowest sheet does not start last.
   std::set<int> bosses(request.bosses.begin(), request.bosses.end());
   bosses.erase(2);
@@ -58,10 +54,11 @@ std::vector<ArtSheet> DrawArt(const ArtRequest& request, int threads) {
     }));
   }
   for (int i = 1; i <= kEffectCount; ++i) {
-    jobs.push_back([i] { return ArtSheet{EffectPath(i), {DrawEffect(i)}}; });
+    jobs.push_back({EffectPath(i), [i] { return ArtSheet{EffectPath(i), {DrawEffect(i)}}; }});
   }
   for (int equip : std::set<int>(request.equipNumbers.begin(), request.equipNumbers.end())) {
-    if (equip > 0) jobs.push_back([equip] { return DrawCharacterSheet(equip); });
+    if (equip > 0)
+      jobs.push_back({CharacterSheetPath(equip), [equip] { return DrawCharacterSheet(equip); }});
   }
   for (const std::string& weapon :
        std::set<std::string>(request.weapons.begin(), request.weapons.end())) {
@@ -126,12 +123,17 @@ std::vector<ArtSheet> DrawArt(const ArtRequest& request, int threads) {
   jobs.push_back(Single(paths::kStickBase, DrawStickBase));
   jobs.push_back(Single(paths::kStickKnob, DrawStickKnob));
   jobs.push_back(Single(paths::kWhite, DrawWhite));
+  return jobs;
+}
+
+std::vector<ArtSheet> DrawArt(const ArtRequest& request, int threads) {
+  const std::vector<ArtJob> jobs = ArtJobs(request);
 
   std::vector<ArtSheet> out(jobs.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i = next++; i < jobs.size(); i = next++)
-      out[i] = jobs[i]();
+      out[i] = jobs[i].draw();
   };
   int count = std::clamp(threads, 1, 16);
   std::vector<std::thread> pool;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,16 @@ struct ArtRequest {
   std::vector<int> equipNumbers;     // "Player/Textures/chara_NNNN"
   std::vector<int> bosses;           // "Enemy/Textures/enemy_NNNN", besides the zombie's 0002
 };
+
+// One sheet of a request, not drawn yet: `draw` paints it when called.
+struct ArtJob {
+  std::string path;
+  std::function<ArtSheet()> draw;
+};
+
+// Every sheet of the request, undrawn. Repeated names appear once; the result is in a fixed
+// order, biggest sheets first.
+std::vector<ArtJob> ArtJobs(const ArtRequest& request);
 
 // Every sheet of the request, drawn on up to `threads` threads (start-up waits on the slowest
 // sheet, not on the sum). Repeated names are drawn once; the result is in a fixed order.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 #include "content/art/character_art.h"
 #include "platform/engine.h"
@@ -45,44 +44,62 @@ class EffectMotion : public Component {
 
 constexpr int kEffectOrder = 20;
 
+// The template that shows the sprite at `spritePath`, if that art has one: "Weapon/<name>" for a
+// weapon sprite, the same path for an effect. The sprite is loaded when the template is first
+// built, so registering it paints nothing.
+void RegisterArtTemplate(const std::string& spritePath) {
+  static const std::string weapons = WeaponSpritePath("");
+  std::string templatePath;
+  int order = 0;
+  const bool effect = spritePath.starts_with("effect/");
+  if (spritePath.starts_with(weapons)) {
+    templatePath = "Weapon/" + spritePath.substr(weapons.size());
+    order = kWeaponOrder;
+  } else if (effect) {
+    templatePath = spritePath;
+    order = kEffectOrder;
+  }
+  if (templatePath.empty()) return;
+  Resources::RegisterTemplate(templatePath, [spritePath, order, effect](GameObject& root) {
+    auto* renderer = root.AddComponent<SpriteRenderer>();
+    renderer->SetSprite(Resources::LoadSprite(spritePath));
+    renderer->SetSortingOrder(order);
+    if (effect) root.AddComponent<EffectMotion>();
+  });
+}
+
+std::vector<SpriteRef> MakeArtSprites(const ArtSheet& sheet) {
+  std::vector<SpriteRef> sprites;
+  sprites.reserve(sheet.sprites.size());
+  for (const ArtSprite& art : sheet.sprites)
+    sprites.push_back(MakeArtSprite(art));
+  return sprites;
+}
+
 }  // namespace
 
 void RegisterArt(const std::vector<ArtSheet>& sheets) {
-  const std::string weapons = WeaponSpritePath("");
   for (const ArtSheet& sheet : sheets) {
     if (sheet.sprites.empty()) continue;
     if (sheet.sprites.size() == 1) {
-      SpriteRef sprite = MakeArtSprite(sheet.sprites.front());
-      Resources::RegisterSprite(sheet.path, sprite);
-      std::string templatePath;
-      int order = 0;
-      bool effect = sheet.path.starts_with("effect/");
-      if (sheet.path.starts_with(weapons)) {
-        templatePath = "Weapon/" + sheet.path.substr(weapons.size());
-        order = kWeaponOrder;
-      } else if (effect) {
-        templatePath = sheet.path;
-        order = kEffectOrder;
-      }
-      if (templatePath.empty()) continue;
-      Resources::RegisterTemplate(templatePath, [sprite, order, effect](GameObject& root) {
-        auto* renderer = root.AddComponent<SpriteRenderer>();
-        renderer->SetSprite(sprite);
-        renderer->SetSortingOrder(order);
-        if (effect) root.AddComponent<EffectMotion>();
-      });
+      Resources::RegisterSprite(sheet.path, MakeArtSprite(sheet.sprites.front()));
+      RegisterArtTemplate(sheet.path);
       continue;
     }
-    std::vector<SpriteRef> sprites;
-    for (const ArtSprite& art : sheet.sprites)
-      sprites.push_back(MakeArtSprite(art));
-    Resources::RegisterSpriteSheet(sheet.path, std::move(sprites));
+    Resources::RegisterSpriteSheet(sheet.path, MakeArtSprites(sheet));
+  }
+}
+
+void RegisterArtOnDemand(const ArtRequest& request) {
+  for (ArtJob& job : ArtJobs(request)) {
+    Resources::RegisterSpriteProvider(
+        job.path, [draw = std::move(job.draw)] { return MakeArtSprites(draw()); });
+    RegisterArtTemplate(job.path);
   }
 }
 
 void DrawAndRegisterArt(const ArtRequest& request) {
-  int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  RegisterArt(DrawArt(request, threads));
+  RegisterArtOnDemand(request);
 }
 
 }  // namespace pa::art

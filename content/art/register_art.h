@@ -16,7 +16,12 @@ void RegisterArt(const std::vector<ArtSheet>& sheets);
 // The engine's sprite for a drawn one, trimmed of its empty margins.
 SpriteRef MakeArtSprite(const ArtSprite& art);
 
-// Draws and registers in one go: what apps and tests call at start-up.
+// Registers every sheet of the request, and its templates, to be drawn the first time its path
+// is loaded: start-up pays for none of it, a scene only for the art it shows, and each sheet is
+// drawn at most once.
+void RegisterArtOnDemand(const ArtRequest& request);
+
+// What apps and tests call at start-up: the art of the request, drawn on demand.
 void DrawAndRegisterArt(const ArtRequest& request);
 
 // The request for a catalogue: any rows with `iconPath`, `weaponPath`, `weaponPathLeft` and

@@ -1,7 +1,8 @@
 #pragma once
 
 // Resources by path: object templates (builder functions) and sprites drawn into CPU textures.
-// Loading an unknown path gives an empty result, never an error.
+// Loading an unknown path gives an empty result, never an error. Sprites may be registered
+// ready-made or as a provider that paints them the first time their path is loaded.
 
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,10 @@ using SpriteRef = std::shared_ptr<const Sprite>;
 // children. Runs once per Instantiate.
 using TemplateBuilder = std::function<void(GameObject& root)>;
 
+// Paints the sprites of one path: a single sprite, or a sheet in order. An empty result, a null
+// sprite or an exception counts as a failure.
+using SpriteProvider = std::function<std::vector<SpriteRef>()>;
+
 namespace detail {
 struct TemplateData {
   std::string path;
@@ -89,6 +94,11 @@ void RegisterSprite(std::string path, SpriteRef sprite);
 // A sheet of named sprites under one path, e.g. "Player/Textures/chara_0007" with sprites
 // "chara_0007_0" ... "chara_0007_6".
 void RegisterSpriteSheet(std::string path, std::vector<SpriteRef> sprites);
+// The path's sprites are painted by `provider` on the first load of the path and kept, so they
+// are painted at most once per run and cost nothing until asked for. A provider that fails
+// logs an error and the path loads empty from then on. Registering the same path again in any
+// form replaces what was there.
+void RegisterSpriteProvider(std::string path, SpriteProvider provider);
 // The sprite at the path (a sheet gives its first sprite); null when unknown.
 SpriteRef LoadSprite(std::string_view path);
 // Every sprite of the sheet at the path (one for a single sprite); empty when unknown.
