@@ -116,27 +116,23 @@ void SqliteCloudBackend::DeliverNotification(std::string payload) {
 
 void SqliteCloudBackend::SignUp(const std::string& userName, const std::string& password,
                                 DoneCallback done) {
-  Run([this, userName, password, done = std::move(done)](cloud::SqliteStore& store) mutable {
-    cloud::SqliteStore::Session session;
-    CloudError error = store.SignUp(userName, password, session);
-    Post([this, error, session, done = std::move(done)] {
-      Logged("sign-up", error);
-      if (!error) {
-        user_ = session.user;
-        sessionToken_ = session.token;
-      }
-      if (done) done(error);
-    });
-  });
+  StartSession("sign-up", &cloud::SqliteStore::SignUp, userName, password, std::move(done));
 }
 
 void SqliteCloudBackend::LogIn(const std::string& userName, const std::string& password,
                                DoneCallback done) {
-  Run([this, userName, password, done = std::move(done)](cloud::SqliteStore& store) mutable {
+  StartSession("log-in", &cloud::SqliteStore::LogIn, userName, password, std::move(done));
+}
+
+void SqliteCloudBackend::StartSession(const char* what, SessionStart start,
+                                      const std::string& userName, const std::string& password,
+                                      DoneCallback done) {
+  Run([this, what, start, userName, password,
+       done = std::move(done)](cloud::SqliteStore& store) mutable {
     cloud::SqliteStore::Session session;
-    CloudError error = store.LogIn(userName, password, session);
-    Post([this, error, session, done = std::move(done)] {
-      Logged("log-in", error);
+    CloudError error = (store.*start)(userName, password, session);
+    Post([this, what, error, session, done = std::move(done)] {
+      Logged(what, error);
       if (!error) {
         user_ = session.user;
         sessionToken_ = session.token;
