@@ -116,23 +116,22 @@ void SqliteCloudBackend::DeliverNotification(std::string payload) {
 
 void SqliteCloudBackend::SignUp(const std::string& userName, const std::string& password,
                                 DoneCallback done) {
-  StartSession("sign-up", &cloud::SqliteStore::SignUp, userName, password, std::move(done));
+  StartSession(false, userName, password, std::move(done));
 }
 
 void SqliteCloudBackend::LogIn(const std::string& userName, const std::string& password,
                                DoneCallback done) {
-  StartSession("log-in", &cloud::SqliteStore::LogIn, userName, password, std::move(done));
+  StartSession(true, userName, password, std::move(done));
 }
 
-void SqliteCloudBackend::StartSession(const char* what, SessionStart start,
-                                      const std::string& userName, const std::string& password,
-                                      DoneCallback done) {
-  Run([this, what, start, userName, password,
-       done = std::move(done)](cloud::SqliteStore& store) mutable {
+void SqliteCloudBackend::StartSession(bool logIn, const std::string& userName,
+                                      const std::string& password, DoneCallback done) {
+  Run([this, logIn, userName, password, done = std::move(done)](cloud::SqliteStore& store) mutable {
     cloud::SqliteStore::Session session;
-    CloudError error = (store.*start)(userName, password, session);
-    Post([this, what, error, session, done = std::move(done)] {
-      Logged(what, error);
+    CloudError error = logIn ? store.LogIn(userName, password, session)
+                             : store.SignUp(userName, password, session);
+    Post([this, logIn, error, session, done = std::move(done)] {
+      Logged(logIn ? "log-in" : "sign-up", error);
       if (!error) {
         user_ = session.user;
         sessionToken_ = session.token;

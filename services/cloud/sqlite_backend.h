@@ -58,11 +58,9 @@ class SqliteCloudBackend final : public CloudBackend {
   using Task = std::function<void(cloud::SqliteStore&)>;
   explicit SqliteCloudBackend(std::unique_ptr<cloud::SqliteStore> store);
   void Run(Task task);
-  // Sign-up and log-in: the store's call on the worker, then the new session on the main thread.
-  using SessionStart = CloudError (cloud::SqliteStore::*)(const std::string&, const std::string&,
-                                                          cloud::SqliteStore::Session&);
-  void StartSession(const char* what, SessionStart start, const std::string& userName,
-                    const std::string& password, DoneCallback done);
+  // Sign-up or log-in: the store's call on the worker, then the new session on the main thread.
+  void StartSession(bool logIn, const std::string& userName, const std::string& password,
+                    DoneCallback done);
   void Post(std::function<void()> completion) { completions_.Post(std::move(completion)); }
   void WorkerLoop();
 
