@@ -85,6 +85,7 @@ struct Counters {
   std::mutex lock;
   Histogram rtt;          // the whole run
   Histogram intervalRtt;  // since the last interval line
+  Histogram passGap;      // between a thread's passes over its bots while playing
   std::uint64_t sent = 0, received = 0, joins = 0;
 };
 
@@ -165,7 +166,7 @@ struct Shared {
 // One thread services its bots from one epoll: a bot is pumped when its socket has data,
 // when it has something to send, and every few milliseconds for ENet's own timers, so the
 // time between a datagram's arrival and its handling does not grow with the bot count.
-void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared) {
+void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared, Counters& counters) {
   const int epoll = epoll_create1(0);
   std::size_t connected = 0;
   auto nextConnect = Clock::now();
@@ -178,7 +179,14 @@ void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared) {
   std::vector<bool> counted(bots.size(), false), ready(bots.size(), false);
   std::vector<Clock::time_point> nextPump(bots.size()), nextSync(bots.size());
   std::vector<epoll_event> events(1024);
+  // A starved generator shows up here rather than as the server's round trip.
+  auto passGap = std::make_unique<Histogram>();
+  Clock::time_point lastPass;
   while (shared.phase.load() != Phase::Done) {
+    const auto passStart = Clock::now();
+    if (shared.phase.load() == Phase::Play && lastPass != Clock::time_point{})
+      passGap->Add(std::chrono::duration<double, std::micro>(passStart - lastPass).count());
+    lastPass = passStart;
     // Never block in epoll: on loopback a sleeper on the socket makes the server's send pay
     // for waking this thread, which a real network card would do instead.
     const int n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 0);
@@ -249,7 +257,9 @@ void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared) {
           b.nextCall = now + std::chrono::milliseconds(i % 500);
         b.nextCall += callGap;
         const auto seq = ++b.pingSeq;
-        b.pending.emplace(seq, now);
+        // Stamped now, not at the top of the pass: walking this thread's other bots is the
+        // generator's time, not the server's.
+        b.pending.emplace(seq, Clock::now());
         b.client.RpcTo(b.view, "PingRPC", b.actor, {seq});
         b.client.Rpc(b.view, "LoadRPC", pa::RpcTarget::Others, {seq});
         ++b.callsSent;
@@ -258,6 +268,10 @@ void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared) {
       }
       if (queued) b.client.Pump();  // sends what was just queued
     }
+  }
+  {
+    std::lock_guard g(counters.lock);
+    counters.passGap.Merge(*passGap);
   }
   for (auto* b : bots) {
     b->stopping = true;
@@ -298,6 +312,28 @@ ProcessSample Sample(int pid) {
   while (std::getline(status, line))
     if (line.rfind("VmRSS:", 0) == 0) s.rssKb = std::atof(line.c_str() + 6);
   return s;
+}
+
+// Datagrams the kernel dropped on the server's sockets (full receive buffers), when the
+// server runs on this machine. Each dropped reliable one waits for a retransmission.
+std::uint64_t ServerSocketDrops(const std::vector<std::uint16_t>& ports) {
+  std::ifstream udp("/proc/net/udp");
+  std::string line;
+  std::getline(udp, line);
+  std::uint64_t drops = 0;
+  while (std::getline(udp, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, field, last;
+    fields >> slot >> local;
+    const auto colon = local.find(':');
+    if (colon == std::string::npos) continue;
+    const auto port = std::stoul(local.substr(colon + 1), nullptr, 16);
+    if (std::find(ports.begin(), ports.end(), port) == ports.end()) continue;
+    while (fields >> field)
+      last = field;
+    drops += std::strtoull(last.c_str(), nullptr, 10);
+  }
+  return drops;
 }
 
 bool ParseServer(const std::string& text, Options& o) {
@@ -379,12 +415,14 @@ int main(int argc, char** argv) {
     bots.push_back(std::make_unique<Bot>(o, i, counters[static_cast<std::size_t>(i % o.threads)]));
   Shared shared;
   const auto before = Sample(o.serverPid);
+  const auto dropsBefore = ServerSocketDrops(o.ports);
   std::vector<std::thread> threads;
   for (int t = 0; t < o.threads; ++t) {
     std::vector<Bot*> mine;
     for (int i = t; i < o.clients; i += o.threads)
       mine.push_back(bots[static_cast<std::size_t>(i)].get());
-    threads.emplace_back(BotThread, std::cref(o), std::move(mine), std::ref(shared));
+    threads.emplace_back(BotThread, std::cref(o), std::move(mine), std::ref(shared),
+                         std::ref(counters[static_cast<std::size_t>(t)]));
   }
 
   auto anyFailed = [&] {
@@ -442,9 +480,14 @@ int main(int argc, char** argv) {
   for (auto& t : threads)
     t.join();
 
-  Histogram rtt;
-  for (auto& c : counters)
+  auto rttOwned = std::make_unique<Histogram>();
+  auto gapOwned = std::make_unique<Histogram>();
+  Histogram& rtt = *rttOwned;
+  Histogram& gap = *gapOwned;
+  for (auto& c : counters) {
     rtt.Merge(c.rtt);
+    gap.Merge(c.passGap);
+  }
   std::uint64_t sent = 0, received = 0, lost = 0;
   std::unordered_map<std::string, std::int64_t> callsIntoRoom, callsOutOfRoom;
   for (const auto& b : bots) {
@@ -463,9 +506,11 @@ int main(int argc, char** argv) {
   const double serverCores =
       o.serverPid > 0 ? (atEnd.cpuSeconds - atStart.cpuSeconds) / playSeconds : 0;
   if (o.serverPid > 0)
-    std::printf("server cpu %.2f cores rss before %.0f kB after %.0f kB (%.0f B per client)\n",
-                serverCores, before.rssKb, atEnd.rssKb,
-                (atEnd.rssKb - before.rssKb) * 1024 / o.clients);
+    std::printf(
+        "server cpu %.2f cores rss before %.0f kB after %.0f kB (%.0f B per client) socket drops "
+        "%llu\n",
+        serverCores, before.rssKb, atEnd.rssKb, (atEnd.rssKb - before.rssKb) * 1024 / o.clients,
+        static_cast<unsigned long long>(ServerSocketDrops(o.ports) - dropsBefore));
   if (o.mode == "join") {
     const double joinsPerSecond = static_cast<double>(joinsAtEnd - joinsAtStart) / playSeconds;
     std::printf("arena-load: clients %d mode join joins/s %.0f per server core %.0f %s\n",
@@ -475,10 +520,11 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "arena-load: clients %d join %.1f s messages/s sent %.0f received %.0f rtt p50 %.2f ms p99 "
-      "%.2f ms max %.2f ms samples %llu lost %llu%s\n",
+      "%.2f ms max %.2f ms samples %llu lost %llu bot pass gap p99 %.2f ms max %.2f ms%s\n",
       o.clients, joinSeconds, static_cast<double>(sent) / playSeconds,
       static_cast<double>(received) / playSeconds, rtt.Percentile(0.5) / 1000,
       rtt.Percentile(0.99) / 1000, rtt.Max() / 1000, static_cast<unsigned long long>(rtt.Count()),
-      static_cast<unsigned long long>(lost), failed ? " FAILED" : "");
+      static_cast<unsigned long long>(lost), gap.Percentile(0.99) / 1000, gap.Max() / 1000,
+      failed ? " FAILED" : "");
   return (failed || lost > 0) ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 #include <poll.h>
 #include <spdlog/spdlog.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -53,8 +54,46 @@ class LatencyHistogram {
 
 constexpr int kNoRoom = -1;
 
+// ENet walks every allocated peer slot in each service call and each flush, free ones too,
+// so a host made for 4,000 players that holds 200 spends most of its time on empty slots. A
+// new connection always takes the lowest free slot; the server therefore shows ENet only the
+// slots up to a little above the highest one in use (ENetHost::peerCount) and widens that
+// before the free ones above run out. It never narrows: a slot outside the window would stop
+// hearing its peer.
+class SlotWindow {
+ public:
+  static constexpr std::size_t kFirst = 64;  // slots shown at start
+  static constexpr std::size_t kWatch = 32;  // top slots that must stay free
+
+  explicit SlotWindow(ENetHost* host) : host_(host), capacity_(host->peerCount) {
+    // ENet 1.3 reads peerCount only as the bound of its slot walks and of valid peer ids;
+    // another version keeps every slot shown.
+    if (ENET_VERSION_MAJOR == 1 && ENET_VERSION_MINOR == 3)
+      host_->peerCount = std::min(capacity_, kFirst);
+  }
+  // Before the host is destroyed, so ENet releases every slot it made.
+  void Open() { host_->peerCount = capacity_; }
+
+  // Once per pass: cheap, it looks at the top few slots only.
+  void Widen() {
+    const std::size_t shown = host_->peerCount;
+    if (shown >= capacity_) return;
+    for (std::size_t i = shown - std::min(kWatch, shown); i < shown; ++i) {
+      if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) {
+        host_->peerCount = std::min(capacity_, shown + std::max(2 * kWatch, shown / 2));
+        return;
+      }
+    }
+  }
+
+ private:
+  ENetHost* host_;
+  std::size_t capacity_;
+};
+
 struct Peer {
   ENetPeer* enet = nullptr;
+  std::uint8_t host = 0;  // index of the ENet host it came in on
   bool live = false;
   bool greeted = false;
   bool closing = false;
@@ -106,6 +145,10 @@ std::string RoomKey(const std::string& version, const std::string& name) {
 struct RoomServer::Impl {
   ServerSettings settings;
   std::vector<ENetHost*> hosts;
+  std::vector<SlotWindow> windows;  // one per host
+  // Flushing walks every peer slot of a host, so only hosts that got output this pass are.
+  std::vector<bool> hostHasOutput;
+  std::vector<pollfd> pollFds;
   std::vector<Peer> peers;
   std::vector<int> freePeers;
   std::vector<Room> rooms;
@@ -137,6 +180,8 @@ struct RoomServer::Impl {
   explicit Impl(ServerSettings s) : settings(std::move(s)) {}
 
   ~Impl() {
+    for (auto& w : windows)
+      w.Open();
     for (auto* host : hosts)
       enet_host_destroy(host);
   }
@@ -151,7 +196,9 @@ struct RoomServer::Impl {
   }
 
   void SendPacket(int peer, ENetPacket* packet, std::uint8_t channel) {
-    if (enet_peer_send(peers[peer].enet, channel, packet) == 0) ++intervalOut;
+    auto& p = peers[peer];
+    if (enet_peer_send(p.enet, channel, packet) == 0) ++intervalOut;
+    hostHasOutput[p.host] = true;
   }
 
   // Frees a packet nobody took, which ENet leaves to us.
@@ -178,7 +225,7 @@ struct RoomServer::Impl {
 
   // ---- peers ----
 
-  int AddPeer(ENetPeer* enet) {
+  int AddPeer(ENetPeer* enet, std::size_t host) {
     int id;
     if (!freePeers.empty()) {
       id = freePeers.back();
@@ -190,6 +237,7 @@ struct RoomServer::Impl {
     auto& p = peers[id];
     p = Peer{};
     p.enet = enet;
+    p.host = static_cast<std::uint8_t>(host);
     p.live = true;
     p.tokens = settings.messagesPerSecond;
     p.lastRefill = p.connectedAt = p.lastHeard = Clock::now();
@@ -220,6 +268,7 @@ struct RoomServer::Impl {
     spdlog::info("room: refusing peer {}: {}", id, reason);
     Send(id, RefusedMsg{std::move(reason)});
     enet_peer_disconnect_later(p.enet, 1);
+    hostHasOutput[p.host] = true;
     p.closing = true;
   }
 
@@ -591,10 +640,10 @@ struct RoomServer::Impl {
 
   // ---- the loop ----
 
-  void Handle(ENetEvent& event) {
+  void Handle(ENetEvent& event, std::size_t host) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT:
-        AddPeer(event.peer);
+        AddPeer(event.peer, host);
         break;
       case ENET_EVENT_TYPE_RECEIVE: {
         const auto received = Clock::now();
@@ -618,12 +667,21 @@ struct RoomServer::Impl {
   // Every service call and every flush walks all of the host's peer slots, so one pass takes
   // one service call (which reads up to 256 datagrams) and hands out everything it queued;
   // the caller flushes once. More waiting datagrams make the next pass return at once.
-  void Drain(ENetHost* host, std::uint32_t timeoutMs) {
+  void Drain(std::size_t host, std::uint32_t timeoutMs) {
     ENetEvent event;
-    int got = enet_host_service(host, &event, timeoutMs);
+    int got = enet_host_service(hosts[host], &event, timeoutMs);
     while (got > 0) {
-      Handle(event);
-      got = enet_host_check_events(host, &event);
+      Handle(event, host);
+      got = enet_host_check_events(hosts[host], &event);
+    }
+    windows[host].Widen();
+  }
+
+  void Flush() {
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+      if (!hostHasOutput[i]) continue;
+      hostHasOutput[i] = false;
+      enet_host_flush(hosts[i]);
     }
   }
 
@@ -634,14 +692,11 @@ struct RoomServer::Impl {
     const auto wait = static_cast<std::uint32_t>(
         std::clamp<long long>(untilTick, 0, static_cast<long long>(timeoutMs)));
     if (hosts.size() == 1) {
-      Drain(hosts[0], wait);
+      Drain(0, wait);
     } else {
-      std::vector<pollfd> fds;
-      for (auto* h : hosts)
-        fds.push_back(pollfd{h->socket, POLLIN, 0});
-      ::poll(fds.data(), fds.size(), static_cast<int>(wait));
-      for (auto* h : hosts)
-        Drain(h, 0);
+      ::poll(pollFds.data(), pollFds.size(), static_cast<int>(wait));
+      for (std::size_t i = 0; i < hosts.size(); ++i)
+        Drain(i, 0);
     }
     now = Clock::now();
     if (now >= nextTick) {
@@ -657,10 +712,35 @@ struct RoomServer::Impl {
       Stats(now);
       nextStats = now + std::chrono::seconds(settings.statsSeconds);
     }
-    for (auto* h : hosts)
-      enet_host_flush(h);
+    Flush();
   }
 };
+
+namespace {
+
+// Thousands of peers share one socket: a burst that arrives while the loop is busy or is
+// not scheduled overflows a small buffer, and every reliable datagram the kernel drops costs
+// its sender a retransmission time-out (tens to hundreds of milliseconds). A server allowed
+// to (CAP_NET_ADMIN) takes the size it asks for; others get what net.core.rmem_max and
+// wmem_max allow, and are told.
+void SizeSocketBuffers(int socket, std::size_t bytes) {
+  const int want = static_cast<int>(std::min<std::size_t>(bytes, 1u << 30));
+  const std::pair<int, int> options[] = {{SO_RCVBUFFORCE, SO_RCVBUF}, {SO_SNDBUFFORCE, SO_SNDBUF}};
+  for (const auto& [force, plain] : options) {
+    if (::setsockopt(socket, SOL_SOCKET, force, &want, sizeof want) != 0)
+      ::setsockopt(socket, SOL_SOCKET, plain, &want, sizeof want);
+    int got = 0;
+    socklen_t length = sizeof got;
+    ::getsockopt(socket, SOL_SOCKET, plain, &got, &length);
+    // Linux reports twice the size asked for, the other half being its own bookkeeping.
+    if (got / 2 < want)
+      spdlog::warn("room: socket {} buffer is {} bytes, not {}; raise net.core.{}",
+                   plain == SO_RCVBUF ? "receive" : "send", got / 2, want,
+                   plain == SO_RCVBUF ? "rmem_max" : "wmem_max");
+  }
+}
+
+}  // namespace
 
 RoomServer::RoomServer(ServerSettings settings)
     : impl_(std::make_unique<Impl>(std::move(settings))) {}
@@ -695,12 +775,11 @@ bool RoomServer::Start(std::string* error) {
     // ENet stops reassembling far beyond the payload limit (and the sender stalls, which only
     // a broken client does); up to this size an oversized message is just dropped and counted.
     host->maximumPacketSize = std::max<std::size_t>(64 * 1024, s.maxPayload);
-    // Thousands of peers share one socket: with the default buffer a burst that arrives while
-    // the loop is sending overflows it, and every lost reliable datagram costs a retransmit
-    // time-out. The kernel caps the size at net.core.rmem_max / wmem_max.
-    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, static_cast<int>(s.socketBuffer));
-    enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, static_cast<int>(s.socketBuffer));
+    SizeSocketBuffers(host->socket, s.socketBuffer);
     impl_->hosts.push_back(host);
+    impl_->windows.emplace_back(host);
+    impl_->hostHasOutput.push_back(false);
+    impl_->pollFds.push_back(pollfd{host->socket, POLLIN, 0});
   }
   const auto now = Clock::now();
   impl_->nextTick = impl_->statsStart = impl_->nextHelloSweep = now;
@@ -734,8 +813,8 @@ void RoomServer::Shutdown() {
   // A short grace so the goodbyes reach the clients; silent ones are cut off.
   const auto until = Clock::now() + std::chrono::milliseconds(300);
   while (impl.livePeers > 0 && Clock::now() < until) {
-    for (auto* h : impl.hosts)
-      impl.Drain(h, 10);
+    for (std::size_t i = 0; i < impl.hosts.size(); ++i)
+      impl.Drain(i, 10);
   }
   for (auto& p : impl.peers)
     if (p.live) enet_peer_reset(p.enet);
