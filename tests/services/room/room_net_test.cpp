@@ -443,5 +443,53 @@ TEST_F(RoomNet, APeerOverItsMessageRateLosesTheExcessOnly) {
   EXPECT_TRUE(a->client.IsConnected());
 }
 
+// A crowd connecting at once fills the server's peer slots from the bottom, past the few it
+// starts with; freed slots are taken again, and the player in the highest slot plays like
+// the one in the lowest.
+TEST_F(RoomNet, ACrowdConnectingAtOnceAllGetsInAndTheLastOnePlays) {
+  constexpr int kCrowd = 200;
+  std::vector<std::unique_ptr<TestPeer>> crowd;
+  auto pumpUntilAllInLobby = [&](std::size_t from) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until) {
+      bool all = true;
+      for (std::size_t i = from; i < crowd.size(); ++i) {
+        crowd[i]->client.Pump();
+        all = all && crowd[i]->client.InLobby();
+      }
+      if (all) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  };
+  for (int i = 0; i < kCrowd; ++i) {
+    crowd.push_back(std::make_unique<TestPeer>(server_->Port(), "p" + std::to_string(i), 5000));
+    ASSERT_TRUE(crowd.back()->client.ConnectUsingSettings("0.0.1"));
+  }
+  ASSERT_TRUE(pumpUntilAllInLobby(0)) << "not every player of the crowd got in";
+
+  // The first half leaves; as many come in their place.
+  for (int i = 0; i < kCrowd / 2; ++i)
+    crowd[static_cast<std::size_t>(i)]->client.Disconnect();
+  for (int i = 0; i < kCrowd / 2; ++i) {
+    crowd.push_back(std::make_unique<TestPeer>(server_->Port(), "q" + std::to_string(i), 5000));
+    ASSERT_TRUE(crowd.back()->client.ConnectUsingSettings("0.0.1"));
+  }
+  ASSERT_TRUE(pumpUntilAllInLobby(kCrowd / 2)) << "freed slots were not taken again";
+
+  auto& first = *crowd[kCrowd / 2];  // stayed from the start
+  auto& last = *crowd.back();
+  Join(first, "Battle");
+  Join(last, "Battle");
+  const int view = last.client.Instantiate("Player/Moulds/Player", {}, {}, 0, false);
+  ASSERT_TRUE(PumpUntil({&first, &last}, [&] { return first.objects.size() == 1; }));
+  last.client.Rpc(view, "HPChangeRPC", RpcTarget::Others, {std::int32_t{5}});
+  first.client.RpcTo(view, "HPChangeRPC", 1, {std::int32_t{6}});  // refused: not its object
+  ASSERT_TRUE(PumpUntil({&first, &last}, [&] { return !first.rpcs.empty(); }));
+  PumpFor({&first, &last}, 50ms);
+  EXPECT_EQ(first.rpcs.size(), 1u);
+  EXPECT_TRUE(last.rpcs.empty());
+}
+
 }  // namespace
 }  // namespace pa::room::testing
