@@ -209,7 +209,8 @@ void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared, Counter
     for (std::size_t i = 0; i < connected; ++i) {
       Bot& b = *bots[i];
       const bool play = phase == Phase::Play && o.mode == "play" && b.view != 0;
-      const bool sendDue = play && (now >= nextSync[i] || now >= b.nextCall);
+      const bool sendDue =
+          play && (now >= nextSync[i] || (b.nextCall != Clock::time_point{} && now >= b.nextCall));
       if (!ready[i] && !sendDue && now < nextPump[i]) continue;
       ready[i] = false;
       nextPump[i] = now + kHousekeeping;
@@ -244,18 +245,21 @@ void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared, Counter
       if (!play) continue;
       bool queued = false;
       if (now >= nextSync[i]) {
-        nextSync[i] += syncGap;
-        if (nextSync[i] < now) nextSync[i] = now + syncGap;
+        // Whole periods missed are skipped, keeping each bot's own phase: bots that start
+        // or stall together would otherwise send together from then on, in bursts no
+        // crowd of players makes.
+        nextSync[i] += syncGap * ((now - nextSync[i]) / syncGap + 1);
         b.state.Position.x = static_cast<float>(i % 17);
         b.state.Position.y += 0.01f;
         b.state.Parameters = {{"state", 1}};
         b.client.Sync(b.view, b.state);
         queued = true;
       }
+      // The first call waits for the bot's own slot in the call period, like every later one.
+      if (b.nextCall == Clock::time_point{})
+        b.nextCall = now + callGap * static_cast<long long>(i % 1000) / 1000;
       if (now >= b.nextCall) {
-        if (b.nextCall == Clock::time_point{})
-          b.nextCall = now + std::chrono::milliseconds(i % 500);
-        b.nextCall += callGap;
+        b.nextCall += callGap * ((now - b.nextCall) / callGap + 1);
         const auto seq = ++b.pingSeq;
         // Stamped now, not at the top of the pass: walking this thread's other bots is the
         // generator's time, not the server's.
