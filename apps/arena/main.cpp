@@ -65,6 +65,11 @@ int main(int argc, char** argv) {
   pa::Runtime runtime(runtimeOptions, std::move(presenter));
   auto services = WireServices(options, dataDir, runtime);
   const std::string first = RegisterContent(options);
+  if (first.empty()) {
+    std::cerr << "arena: the game starts from its first scene; --scene opens "
+              << "\"first\", \"demo\" or \"demo-next\", not " << options.firstScene << "\n";
+    return 2;
+  }
   if (!runtime.LoadFirstScene(first)) {
     std::cerr << "arena: no scene named " << first << "\n";
     return 2;

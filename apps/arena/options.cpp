@@ -28,7 +28,7 @@ const std::vector<Spec>& Specs() {
        [](Options& o, const std::string& v) { o.script = v; }},
       {"--data-dir", "DIR", "the player's data folder (preferences, log)",
        [](Options& o, const std::string& v) { o.dataDir = v; }},
-      {"--scene", "NAME", "open this scene first",
+      {"--scene", "NAME", "open this scene first (the first scene, or a demo scene)",
        [](Options& o, const std::string& v) { o.firstScene = v; }},
       {"--room", "ADDR:PORT", "use this room server (port 0: an in-process one of this run's own)",
        [](Options& o, const std::string& v) { o.room = v; }},

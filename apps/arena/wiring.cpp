@@ -2,12 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <thread>
 #include <vector>
 
 #include "content/art/register_art.h"
@@ -17,11 +14,12 @@
 #include "content/scenes/scene_names.h"
 #include "engine/headless_presenter.h"
 #include "engine/sdl/sdl_presenter.h"
+#include "platform/ads.h"
 #include "platform/cloud.h"
 #include "platform/crypto.h"
-#include "platform/ads.h"
 #include "platform/prefs.h"
 #include "services/ads/simulated_ads.h"
+#include "services/cloud/frame_paced_cloud.h"
 #include "services/cloud/parse_backend.h"
 #include "services/cloud/sqlite_backend.h"
 #include "services/crypto/openssl_crypto.h"
@@ -47,104 +45,6 @@ std::unique_ptr<Presenter> MakePresenter(const Options& options, std::string& er
 }
 
 namespace {
-
-// Headless runs keep a virtual clock that does not wait for real time, so the backend's
-// worker is given the real time it needs: every answer is delivered in the frame after its
-// request, never sooner and never later, and a scripted run replays the same way each time.
-class FramePacedCloud final : public CloudBackend {
- public:
-  explicit FramePacedCloud(CloudBackend& inner) : inner_(inner) {}
-
-  void SetResponseValidation(bool on) override { inner_.SetResponseValidation(on); }
-  void SignUp(const std::string& userName, const std::string& password,
-              DoneCallback done) override {
-    inner_.SignUp(userName, password, Track(std::move(done)));
-  }
-  void LogIn(const std::string& userName, const std::string& password, DoneCallback done) override {
-    inner_.LogIn(userName, password, Track(std::move(done)));
-  }
-  void LogOut(DoneCallback done) override { inner_.LogOut(Track(std::move(done))); }
-  const CloudUser* CurrentUser() const override { return inner_.CurrentUser(); }
-  void Find(const CloudQuery& query, FindCallback done) override {
-    const auto ticket = Open();
-    inner_.Find(query,
-                [this, ticket, done](const CloudError& error, std::vector<CloudObjectPtr> found) {
-                  Close(ticket, [done, error, found = std::move(found)]() mutable {
-                    if (done) done(error, std::move(found));
-                  });
-                });
-  }
-  void Fetch(CloudObjectPtr object, DoneCallback done) override {
-    inner_.Fetch(std::move(object), Track(std::move(done)));
-  }
-  void Save(CloudObjectPtr object, DoneCallback done) override {
-    inner_.Save(std::move(object), Track(std::move(done)));
-  }
-  int AddRegistrationHandler(RegistrationHandler handler) override {
-    return inner_.AddRegistrationHandler(std::move(handler));
-  }
-  int AddNotificationHandler(NotificationHandler handler) override {
-    return inner_.AddNotificationHandler(std::move(handler));
-  }
-  void RemoveHandler(int id) override { inner_.RemoveHandler(id); }
-
-  void Pump() override {
-    const int frame = Time::frameCount();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    inner_.Pump();
-    while (Waiting(frame) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-      inner_.Pump();
-    }
-    // Answers to requests of earlier frames, in the order they came.
-    std::vector<Held> due;
-    for (auto it = held_.begin(); it != held_.end();) {
-      if (it->frame < frame) {
-        due.push_back(std::move(*it));
-        it = held_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    for (auto& answer : due)
-      answer.deliver();
-  }
-
- private:
-  struct Held {
-    int frame;
-    std::function<void()> deliver;
-  };
-
-  std::uint64_t Open() {
-    open_[++lastTicket_] = Time::frameCount();
-    return lastTicket_;
-  }
-  void Close(std::uint64_t ticket, std::function<void()> deliver) {
-    auto it = open_.find(ticket);
-    const int frame = it == open_.end() ? Time::frameCount() : it->second;
-    if (it != open_.end()) open_.erase(it);
-    held_.push_back({frame, std::move(deliver)});
-  }
-  DoneCallback Track(DoneCallback done) {
-    const auto ticket = Open();
-    return [this, ticket, done](const CloudError& error) {
-      Close(ticket, [done, error] {
-        if (done) done(error);
-      });
-    };
-  }
-  bool Waiting(int frame) const {
-    for (const auto& [ticket, issued] : open_)
-      if (issued < frame) return true;
-    return false;
-  }
-
-  CloudBackend& inner_;
-  std::map<std::uint64_t, int> open_;  // ticket -> frame of the request
-  std::vector<Held> held_;
-  std::uint64_t lastTicket_ = 0;
-};
 
 struct Services {
   std::unique_ptr<FilePrefs> prefs;
@@ -195,7 +95,7 @@ std::shared_ptr<void> WireServices(const Options& options, const std::string& da
   }
   CloudBackend* cloud = s->cloud.get();
   if (options.headless) {
-    s->pacedCloud = std::make_unique<FramePacedCloud>(*s->cloud);
+    s->pacedCloud = std::make_unique<FramePacedCloud>(*s->cloud, [] { return Time::frameCount(); });
     cloud = s->pacedCloud.get();
   }
   SetCloud(cloud);
@@ -224,7 +124,14 @@ std::string RegisterContent(const Options& options) {
     bosses.push_back(drop.enemyID);
   art::DrawAndRegisterArt(art::RequestFromItemRows(tables.tables.items, std::move(bosses)));
   content::RegisterScenes();
-  return options.firstScene.empty() ? content::scenes::kFirst : options.firstScene;
+  // The game's other scenes need the application manager that only its first scene makes, so
+  // they are reached through it; what --scene opens on its own are the demo scenes.
+  const std::string& first = options.firstScene;
+  if (first.empty()) return content::scenes::kFirst;
+  if (first == content::scenes::kFirst || first == demo::kDemoScene ||
+      first == demo::kDemoNextScene)
+    return first;
+  return {};
 }
 
 }  // namespace pa::arena

@@ -19,7 +19,8 @@ std::unique_ptr<Presenter> MakePresenter(const Options& options, std::string& er
 std::shared_ptr<void> WireServices(const Options& options, const std::string& dataDir,
                                    Runtime& runtime);
 
-// Registers scenes, templates, sprites and tables; returns the scene to open first.
+// Registers scenes, templates, sprites and tables; returns the scene to open first, or empty
+// when --scene names one that cannot be opened on its own.
 std::string RegisterContent(const Options& options);
 
 }  // namespace pa::arena

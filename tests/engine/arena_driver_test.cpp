@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,7 +36,8 @@ class ArenaDriverTest : public ::testing::Test {
   Result Run(const std::string& script, const std::string& extra = "") {
     const fs::path file = dir / "script.txt";
     std::ofstream(file) << script;
-    const std::string cmd = std::string(ARENA_BINARY) + " --headless --room 127.0.0.1:0 --scene demo --data-dir '" +
+    const std::string cmd = std::string(ARENA_BINARY) +
+                            " --headless --room 127.0.0.1:0 --scene demo --data-dir '" +
                             (dir / "data").string() + "' --script '" + file.string() + "' " +
                             extra + " 2>'" + (dir / "stderr.txt").string() + "'";
     Result r;
@@ -116,6 +118,15 @@ TEST_F(ArenaDriverTest, FailuresStopTheScriptWithTheirExitCode) {
   }
 }
 
+TEST_F(ArenaDriverTest, AGameSceneThatNeedsTheFirstSceneIsRefusedNotOpened) {
+  // The later --scene wins over the demo one that Run passes.
+  const Result r = Run("frames 1\n", "--scene dead");
+  EXPECT_EQ(r.exitCode, 2);
+  std::ifstream err(dir / "stderr.txt");
+  const std::string text((std::istreambuf_iterator<char>(err)), {});
+  EXPECT_THAT(text, ::testing::HasSubstr("starts from its first scene"));
+}
+
 TEST_F(ArenaDriverTest, ScreenshotWritesAPngOfTheHeadlessFrame) {
   const fs::path shot = dir / "shot.png";
   const Result r = Run("tap Canvas/Counter\nscreenshot " + shot.string() + "\n");
@@ -129,8 +140,8 @@ TEST_F(ArenaDriverTest, ScreenshotWritesAPngOfTheHeadlessFrame) {
 
 TEST_F(ArenaDriverTest, ScriptFromStandardInputAndABadCommandLine) {
   const std::string cmd = std::string("printf 'scene\\n' | ") + ARENA_BINARY +
-                          " --headless --room 127.0.0.1:0 --scene demo --data-dir '" + (dir / "data").string() +
-                          "' --script - 2>/dev/null";
+                          " --headless --room 127.0.0.1:0 --scene demo --data-dir '" +
+                          (dir / "data").string() + "' --script - 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::array<char, 256> buf{};
