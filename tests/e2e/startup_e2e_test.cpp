@@ -50,8 +50,9 @@ class StartupE2E : public ::testing::Test {
   RunResult Play(const std::string& script) {
     const fs::path file = dataDir / ("script-" + std::to_string(++runs) + ".txt");
     std::ofstream(file) << script;
-    const std::string command = std::string(PA_ARENA_PATH) + " --headless --room 127.0.0.1:0 --script " +
-                                file.string() + " --data-dir " + dataDir.string() + " 2>&1";
+    const std::string command = std::string(PA_ARENA_PATH) +
+                                " --headless --room 127.0.0.1:0 --script " + file.string() +
+                                " --data-dir " + dataDir.string() + " 2>&1";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
