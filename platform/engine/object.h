@@ -37,6 +37,21 @@ void ForEachLiveComponent(ComponentVisitor visit, void* context);
 void ForEachComponentBelow(const GameObject* root, bool children, bool includeInactive,
                            ComponentVisitor visit, void* context);
 Component* AttachComponent(GameObject* owner, std::unique_ptr<Component> component);
+
+// Visitors of the searches by type: the first component of type T, or all of them.
+template <class T>
+bool KeepFirst(Component* c, void* found) {
+  if (auto* t = dynamic_cast<T*>(c)) {
+    *static_cast<T**>(found) = t;
+    return false;
+  }
+  return true;
+}
+template <class T>
+bool KeepAll(Component* c, void* found) {
+  if (auto* t = dynamic_cast<T*>(c)) static_cast<std::vector<T*>*>(found)->push_back(t);
+  return true;
+}
 }  // namespace detail
 
 // Base of everything the engine owns and a handle can point to.
@@ -270,28 +285,13 @@ class GameObject final : public Object {
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
     T* found = nullptr;
-    detail::ForEachComponentBelow(
-        this, true, includeInactive,
-        [](Component* c, void* ctx) {
-          if (auto* t = dynamic_cast<T*>(c)) {
-            *static_cast<T**>(ctx) = t;
-            return false;
-          }
-          return true;
-        },
-        &found);
+    detail::ForEachComponentBelow(this, true, includeInactive, &detail::KeepFirst<T>, &found);
     return found;
   }
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> out;
-    detail::ForEachComponentBelow(
-        this, true, includeInactive,
-        [](Component* c, void* ctx) {
-          if (auto* t = dynamic_cast<T*>(c)) static_cast<std::vector<T*>*>(ctx)->push_back(t);
-          return true;
-        },
-        &out);
+    detail::ForEachComponentBelow(this, true, includeInactive, &detail::KeepAll<T>, &out);
     return out;
   }
   template <class T>
@@ -345,26 +345,13 @@ T* GameObject::GetComponentInParent() const {
 template <class T>
 T* Object::FindObjectOfType() {
   T* found = nullptr;
-  detail::ForEachLiveComponent(
-      [](Component* c, void* ctx) {
-        if (auto* t = dynamic_cast<T*>(c)) {
-          *static_cast<T**>(ctx) = t;
-          return false;
-        }
-        return true;
-      },
-      &found);
+  detail::ForEachLiveComponent(&detail::KeepFirst<T>, &found);
   return found;
 }
 template <class T>
 std::vector<T*> Object::FindObjectsOfType() {
   std::vector<T*> out;
-  detail::ForEachLiveComponent(
-      [](Component* c, void* ctx) {
-        if (auto* t = dynamic_cast<T*>(c)) static_cast<std::vector<T*>*>(ctx)->push_back(t);
-        return true;
-      },
-      &out);
+  detail::ForEachLiveComponent(&detail::KeepAll<T>, &out);
   return out;
 }
 
