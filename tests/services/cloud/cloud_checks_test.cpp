@@ -95,6 +95,7 @@ TEST(SavePlan, RefusesWhatCannotBeSent) {
   SavePlan plan;
   EXPECT_EQ(BuildSavePlan(a, plan).code, CloudError::Code::InvalidInput);
   EXPECT_TRUE(plan.entries.empty());
+  b->Set("next", CloudObjectPtr{});  // the cycle would keep both alive
 
   auto root = CloudObject::Create("player");
   auto chain = root;
