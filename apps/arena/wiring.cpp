@@ -122,7 +122,7 @@ std::string RegisterContent(const Options& options) {
   std::vector<int> bosses;
   for (const auto& drop : tables.tables.eventDrops)
     bosses.push_back(drop.enemyID);
-  art::DrawAndRegisterArt(art::RequestFromItemRows(tables.tables.items, std::move(bosses)));
+  art::RegisterArtOnDemand(art::RequestFromItemRows(tables.tables.items, std::move(bosses)));
   content::RegisterScenes();
   // The game's other scenes need the application manager that only its first scene makes, so
   // they are reached through it; what --scene opens on its own are the demo scenes.

@@ -447,11 +447,15 @@ int main(int argc, char** argv) {
 
   const auto playStart = Clock::now();
   const auto atStart = Sample(o.serverPid);
-  std::uint64_t joinsAtStart = 0;
-  for (auto& c : counters) {
-    std::lock_guard g(c.lock);
-    joinsAtStart += c.joins;
-  }
+  auto totalJoins = [&counters] {
+    std::uint64_t joins = 0;
+    for (auto& c : counters) {
+      std::lock_guard g(c.lock);
+      joins += c.joins;
+    }
+    return joins;
+  };
+  const std::uint64_t joinsAtStart = totalJoins();
   shared.phase = Phase::Play;
   auto nextLine = playStart + std::chrono::duration<double>(o.interval);
   while (allIn && Clock::now() - playStart < std::chrono::duration<double>(o.seconds)) {
@@ -472,11 +476,7 @@ int main(int argc, char** argv) {
   }
   const double playSeconds = std::chrono::duration<double>(Clock::now() - playStart).count();
   const auto atEnd = Sample(o.serverPid);
-  std::uint64_t joinsAtEnd = 0;
-  for (auto& c : counters) {
-    std::lock_guard g(c.lock);
-    joinsAtEnd += c.joins;
-  }
+  const std::uint64_t joinsAtEnd = totalJoins();
   // Stop sending, let what is under way arrive, then count.
   shared.phase = Phase::Drain;
   std::this_thread::sleep_for(2s);

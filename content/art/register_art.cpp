@@ -78,28 +78,12 @@ std::vector<SpriteRef> MakeArtSprites(const ArtSheet& sheet) {
 
 }  // namespace
 
-void RegisterArt(const std::vector<ArtSheet>& sheets) {
-  for (const ArtSheet& sheet : sheets) {
-    if (sheet.sprites.empty()) continue;
-    if (sheet.sprites.size() == 1) {
-      Resources::RegisterSprite(sheet.path, MakeArtSprite(sheet.sprites.front()));
-      RegisterArtTemplate(sheet.path);
-      continue;
-    }
-    Resources::RegisterSpriteSheet(sheet.path, MakeArtSprites(sheet));
-  }
-}
-
 void RegisterArtOnDemand(const ArtRequest& request) {
   for (ArtJob& job : ArtJobs(request)) {
     Resources::RegisterSpriteProvider(
         job.path, [draw = std::move(job.draw)] { return MakeArtSprites(draw()); });
     RegisterArtTemplate(job.path);
   }
-}
-
-void DrawAndRegisterArt(const ArtRequest& request) {
-  RegisterArtOnDemand(request);
 }
 
 }  // namespace pa::art

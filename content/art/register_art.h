@@ -8,21 +8,14 @@
 
 namespace pa::art {
 
-// Hands every sheet to the engine's resources under its path, and registers the object
-// templates that show art: "Weapon/<name>" for each weapon sprite and "effect/effect_000N" for
-// each effect (the effect's sprite shares the path).
-void RegisterArt(const std::vector<ArtSheet>& sheets);
-
 // The engine's sprite for a drawn one, trimmed of its empty margins.
 SpriteRef MakeArtSprite(const ArtSprite& art);
 
-// Registers every sheet of the request, and its templates, to be drawn the first time its path
-// is loaded: start-up pays for none of it, a scene only for the art it shows, and each sheet is
-// drawn at most once.
+// Registers every sheet of the request to be drawn the first time its path is loaded (start-up
+// pays for none of it, a scene only for the art it shows, each sheet at most once), and the
+// object templates that show art: "Weapon/<name>" for each weapon sprite and
+// "effect/effect_000N" for each effect (the effect's sprite shares the path).
 void RegisterArtOnDemand(const ArtRequest& request);
-
-// What apps and tests call at start-up: the art of the request, drawn on demand.
-void DrawAndRegisterArt(const ArtRequest& request);
 
 // The request for a catalogue: any rows with `iconPath`, `weaponPath`, `weaponPathLeft` and
 // `equipNo` (the item tables), plus the boss template numbers.

@@ -127,7 +127,7 @@ class MenuScene {
     request.icons = {"sword_2_iron", "sword_1_wood", "empty"};
     request.weapons = {"sword_2_iron"};
     request.equipNumbers = {1, 2};
-    art::DrawAndRegisterArt(request);
+    art::RegisterArtOnDemand(request);
     Scenes::Register("menu_shot", [](Scene) { BuildShotScene(); });
     Scenes::Register("setting", [](Scene) { BuildMenuScene(); });
     RegisterMenuScenes();
