@@ -22,7 +22,8 @@ void OnSignal(int) {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: arena-room [--bind ADDR:PORT] [--max-peers N] [--max-rooms N]\n"
+               "usage: arena-room [--bind ADDR:PORT] [--max-peers N] [--sockets N]\n"
+               "                  [--max-rooms N]\n"
                "                  [--max-players N] [--max-name BYTES] [--max-room-name BYTES]\n"
                "                  [--max-payload BYTES] [--rate MSGS_PER_SECOND]\n"
                "                  [--timeout-ms MS] [--tick-hz HZ] [--stats-seconds S] [--stats]\n"
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
       ++i;
     } else if (arg == "--max-peers") {
       s.maxPeers = static_cast<std::size_t>(value(1, 65535));
+    } else if (arg == "--sockets") {
+      s.sockets = static_cast<std::size_t>(value(1, 128));
     } else if (arg == "--max-rooms") {
       s.maxRooms = static_cast<std::size_t>(value(1, 1e6));
     } else if (arg == "--max-players") {
@@ -114,12 +117,10 @@ int main(int argc, char** argv) {
     spdlog::error("room: {}", error);
     return 1;
   }
-  std::string ports;
-  for (auto p : server.Ports())
-    ports += (ports.empty() ? "" : ",") + std::to_string(p);
-  spdlog::info("room: listening on {} port {}", s.bindHost, ports);
+  const unsigned port = server.Port();
+  spdlog::info("room: listening on {} port {} ({} sockets)", s.bindHost, port, server.Sockets());
   // Tools and tests read the bound port from this line when they asked for port 0.
-  std::printf("listening %s %s\n", s.bindHost.c_str(), ports.c_str());
+  std::printf("listening %s %u\n", s.bindHost.c_str(), port);
   std::fflush(stdout);
   server.Run(stopRequested);
   spdlog::info("room: stopped");

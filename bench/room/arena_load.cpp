@@ -8,7 +8,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <sys/epoll.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
@@ -34,7 +33,7 @@ using namespace std::chrono_literals;
 
 struct Options {
   std::string host = "127.0.0.1";
-  std::vector<std::uint16_t> ports;
+  std::uint16_t port = 0;
   int clients = 8;
   double seconds = 10;
   double rate = 30;
@@ -91,9 +90,7 @@ struct Counters {
 
 struct Bot : pa::RoomCallbacks, pa::RoomObjectListener {
   Bot(const Options& o, int index, Counters& c)
-      : client(pa::room::ClientSettings{o.host, o.ports[index % o.ports.size()], 10000}),
-        index(index),
-        counters(c) {
+      : client(pa::room::ClientSettings{o.host, o.port, 10000}), index(index), counters(c) {
     client.SetPlayerName("bot-" + std::to_string(index));
     client.SetSendRate(static_cast<int>(o.rate * 4));
     client.AddCallbackTarget(this);
@@ -163,11 +160,11 @@ struct Shared {
   std::atomic<int> ready{0};
 };
 
-// One thread services its bots from one epoll: a bot is pumped when its socket has data,
-// when it has something to send, and every few milliseconds for ENet's own timers, so the
-// time between a datagram's arrival and its handling does not grow with the bot count.
+// One thread pumps each of its bots once a pass, a few hundred microseconds apart. A pump
+// reads the bot's socket without waiting: on loopback, a thread asleep on a socket (or an
+// epoll watching it) makes the server's send pay for waking it, which a real network card
+// would do instead.
 void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared, Counters& counters) {
-  const int epoll = epoll_create1(0);
   std::size_t connected = 0;
   auto nextConnect = Clock::now();
   // Spread the connects: a few thousand at once only measures the kernel's queues.
@@ -175,10 +172,8 @@ void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared, Counter
       static_cast<long long>(1e6 / std::max(1.0, 2000.0 / std::max(1, o.threads))));
   const auto syncGap = std::chrono::microseconds(static_cast<long long>(1e6 / o.rate));
   const auto callGap = std::chrono::microseconds(static_cast<long long>(1e6 / o.callsPerSecond));
-  constexpr auto kHousekeeping = 5ms;
-  std::vector<bool> counted(bots.size(), false), ready(bots.size(), false);
-  std::vector<Clock::time_point> nextPump(bots.size()), nextSync(bots.size());
-  std::vector<epoll_event> events(1024);
+  std::vector<bool> counted(bots.size(), false);
+  std::vector<Clock::time_point> nextSync(bots.size());
   // A starved generator shows up here rather than as the server's round trip.
   auto passGap = std::make_unique<Histogram>();
   Clock::time_point lastPass;
@@ -187,20 +182,11 @@ void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared, Counter
     if (shared.phase.load() == Phase::Play && lastPass != Clock::time_point{})
       passGap->Add(std::chrono::duration<double, std::micro>(passStart - lastPass).count());
     lastPass = passStart;
-    // Never block in epoll: on loopback a sleeper on the socket makes the server's send pay
-    // for waking this thread, which a real network card would do instead.
-    const int n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 0);
-    if (n <= 0) std::this_thread::sleep_for(200us);
-    for (int e = 0; e < n; ++e)
-      ready[events[static_cast<std::size_t>(e)].data.u32] = true;
+    std::this_thread::sleep_for(100us);
     const auto now = Clock::now();
     while (connected < bots.size() && now >= nextConnect) {
       Bot& b = *bots[connected];
       b.client.ConnectUsingSettings("0.0.1-load");
-      epoll_event ev{};
-      ev.events = EPOLLIN;
-      ev.data.u32 = static_cast<std::uint32_t>(connected);
-      epoll_ctl(epoll, EPOLL_CTL_ADD, b.client.SocketForPolling(), &ev);
       nextSync[connected] = now + std::chrono::microseconds(connected * 7919 % 33333);
       ++connected;
       nextConnect += connectGap;
@@ -209,11 +195,6 @@ void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared, Counter
     for (std::size_t i = 0; i < connected; ++i) {
       Bot& b = *bots[i];
       const bool play = phase == Phase::Play && o.mode == "play" && b.view != 0;
-      const bool sendDue =
-          play && (now >= nextSync[i] || (b.nextCall != Clock::time_point{} && now >= b.nextCall));
-      if (!ready[i] && !sendDue && now < nextPump[i]) continue;
-      ready[i] = false;
-      nextPump[i] = now + kHousekeeping;
       b.client.Pump();
       if (b.failed) continue;
       if (b.inLobby && !b.client.InRoom() && o.mode != "idle") {
@@ -287,7 +268,6 @@ void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared, Counter
       b->client.Pump();
     std::this_thread::sleep_for(1ms);
   }
-  close(epoll);
 }
 
 struct ProcessSample {
@@ -320,7 +300,7 @@ ProcessSample Sample(int pid) {
 
 // Datagrams the kernel dropped on the server's sockets (full receive buffers), when the
 // server runs on this machine. Each dropped reliable one waits for a retransmission.
-std::uint64_t ServerSocketDrops(const std::vector<std::uint16_t>& ports) {
+std::uint64_t ServerSocketDrops(std::uint16_t port) {
   std::ifstream udp("/proc/net/udp");
   std::string line;
   std::getline(udp, line);
@@ -331,8 +311,7 @@ std::uint64_t ServerSocketDrops(const std::vector<std::uint16_t>& ports) {
     fields >> slot >> local;
     const auto colon = local.find(':');
     if (colon == std::string::npos) continue;
-    const auto port = std::stoul(local.substr(colon + 1), nullptr, 16);
-    if (std::find(ports.begin(), ports.end(), port) == ports.end()) continue;
+    if (std::stoul(local.substr(colon + 1), nullptr, 16) != port) continue;
     while (fields >> field)
       last = field;
     drops += std::strtoull(last.c_str(), nullptr, 10);
@@ -344,14 +323,10 @@ bool ParseServer(const std::string& text, Options& o) {
   const auto colon = text.rfind(':');
   if (colon == std::string::npos) return false;
   o.host = text.substr(0, colon);
-  std::stringstream ports(text.substr(colon + 1));
-  std::string p;
-  while (std::getline(ports, p, ',')) {
-    const int port = std::atoi(p.c_str());
-    if (port <= 0 || port > 65535) return false;
-    o.ports.push_back(static_cast<std::uint16_t>(port));
-  }
-  return !o.ports.empty();
+  const int port = std::atoi(text.c_str() + colon + 1);
+  if (port <= 0 || port > 65535) return false;
+  o.port = static_cast<std::uint16_t>(port);
+  return true;
 }
 
 }  // namespace
@@ -371,7 +346,7 @@ int main(int argc, char** argv) {
     };
     if (a == "--server") {
       if (!ParseServer(need(), o)) {
-        std::fprintf(stderr, "arena-load: --server needs ADDR:PORT[,PORT...]\n");
+        std::fprintf(stderr, "arena-load: --server needs ADDR:PORT\n");
         return 2;
       }
     } else if (a == "--clients") {
@@ -400,7 +375,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (o.ports.empty()) {
+  if (o.port == 0) {
     std::fprintf(stderr, "arena-load: --server is required\n");
     return 2;
   }
@@ -419,7 +394,7 @@ int main(int argc, char** argv) {
     bots.push_back(std::make_unique<Bot>(o, i, counters[static_cast<std::size_t>(i % o.threads)]));
   Shared shared;
   const auto before = Sample(o.serverPid);
-  const auto dropsBefore = ServerSocketDrops(o.ports);
+  const auto dropsBefore = ServerSocketDrops(o.port);
   std::vector<std::thread> threads;
   for (int t = 0; t < o.threads; ++t) {
     std::vector<Bot*> mine;
@@ -514,7 +489,7 @@ int main(int argc, char** argv) {
         "server cpu %.2f cores rss before %.0f kB after %.0f kB (%.0f B per client) socket drops "
         "%llu\n",
         serverCores, before.rssKb, atEnd.rssKb, (atEnd.rssKb - before.rssKb) * 1024 / o.clients,
-        static_cast<unsigned long long>(ServerSocketDrops(o.ports) - dropsBefore));
+        static_cast<unsigned long long>(ServerSocketDrops(o.port) - dropsBefore));
   if (o.mode == "join") {
     const double joinsPerSecond = static_cast<double>(joinsAtEnd - joinsAtStart) / playSeconds;
     std::printf("arena-load: clients %d mode join joins/s %.0f per server core %.0f %s\n",

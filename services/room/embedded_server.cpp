@@ -28,7 +28,7 @@ std::unique_ptr<EmbeddedRoomServer> EmbeddedRoomServer::Start(ServerSettings set
   if (!server->Start(error)) return nullptr;
   std::unique_ptr<EmbeddedRoomServer> embedded(new EmbeddedRoomServer());
   auto& impl = *embedded->impl_;
-  impl.port = server->Ports().front();
+  impl.port = server->Port();
   impl.server = std::move(server);
   impl.thread = std::thread([&impl] { impl.server->Run(impl.stop); });
   spdlog::info("room: in-process server on {}:{}", settings.bindHost, impl.port);

@@ -519,10 +519,6 @@ const std::string& EnetRoomClient::UserId() const {
   return impl_->userId;
 }
 
-int EnetRoomClient::SocketForPolling() const {
-  return impl_->host ? static_cast<int>(impl_->host->socket) : -1;
-}
-
 void EnetRoomClient::SendRawForTest(const std::uint8_t* data, std::size_t size, bool reliable) {
   auto& d = *impl_;
   if (!d.peer) return;

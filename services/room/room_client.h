@@ -63,9 +63,6 @@ class EnetRoomClient final : public RoomClient {
   void RpcTo(int viewId, std::string_view method, int actorNumber, const RoomValues& args) override;
   void Sync(int viewId, const SyncState& state) override;
 
-  // The connection's socket, for a program that services many clients from one poll; -1
-  // while there is none.
-  int SocketForPolling() const;
   // The user id the server gave this connection.
   const std::string& UserId() const;
   // Raw bytes to the server, for tests of a server under malformed input.

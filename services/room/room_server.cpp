@@ -3,7 +3,6 @@
 #include <enet/enet.h>
 #include <poll.h>
 #include <spdlog/spdlog.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +12,7 @@
 #include <unordered_map>
 
 #include "services/room/enet_library.h"
+#include "services/room/host_group.h"
 #include "services/room/protocol.h"
 
 namespace pa::room {
@@ -53,43 +53,11 @@ class LatencyHistogram {
 };
 
 constexpr int kNoRoom = -1;
+constexpr std::size_t kSyncSlices = 8;     // per tick
+constexpr long long kServicePeriodMs = 5;  // the longest a host waits for a service call
+constexpr std::size_t kPlayersPerHost = 512;
 
-// ENet walks every allocated peer slot in each service call and each flush, free ones too,
-// so a host made for 4,000 players that holds 200 spends most of its time on empty slots. A
-// new connection always takes the lowest free slot; the server therefore shows ENet only the
-// slots up to a little above the highest one in use (ENetHost::peerCount) and widens that
-// before the free ones above run out. It never narrows: a slot outside the window would stop
-// hearing its peer.
-class SlotWindow {
- public:
-  static constexpr std::size_t kFirst = 64;  // slots shown at start
-  static constexpr std::size_t kWatch = 32;  // top slots that must stay free
-
-  explicit SlotWindow(ENetHost* host) : host_(host), capacity_(host->peerCount) {
-    // ENet 1.3 reads peerCount only as the bound of its slot walks and of valid peer ids;
-    // another version keeps every slot shown.
-    if (ENET_VERSION_MAJOR == 1 && ENET_VERSION_MINOR == 3)
-      host_->peerCount = std::min(capacity_, kFirst);
-  }
-  // Before the host is destroyed, so ENet releases every slot it made.
-  void Open() { host_->peerCount = capacity_; }
-
-  // Once per pass: cheap, it looks at the top few slots only.
-  void Widen() {
-    const std::size_t shown = host_->peerCount;
-    if (shown >= capacity_) return;
-    for (std::size_t i = shown - std::min(kWatch, shown); i < shown; ++i) {
-      if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) {
-        host_->peerCount = std::min(capacity_, shown + std::max(2 * kWatch, shown / 2));
-        return;
-      }
-    }
-  }
-
- private:
-  ENetHost* host_;
-  std::size_t capacity_;
-};
+constexpr std::size_t kMostPlayersPerHost = 2048;
 
 struct Peer {
   ENetPeer* enet = nullptr;
@@ -144,22 +112,26 @@ std::string RoomKey(const std::string& version, const std::string& name) {
 
 struct RoomServer::Impl {
   ServerSettings settings;
-  std::vector<ENetHost*> hosts;
-  std::vector<SlotWindow> windows;  // one per host
+  HostGroup hosts;
   // Flushing walks every peer slot of a host, so only hosts that got output this pass are.
   std::vector<bool> hostHasOutput;
   std::vector<pollfd> pollFds;
+  // A host nobody wrote to is still serviced this often, for ENet's pings and resends.
+  std::vector<Clock::time_point> lastServiced;
   std::vector<Peer> peers;
   std::vector<int> freePeers;
   std::vector<Room> rooms;
   std::vector<int> freeRooms;
   std::unordered_map<std::string, int> roomsByKey;
-  std::vector<int> syncRooms;  // rooms with dirty states this tick
+  // A tick's states go out in slices, a room in each slice by its id: sending the whole tick
+  // at once would hold up the remote calls that arrive meanwhile.
+  std::array<std::vector<int>, kSyncSlices> syncSlices;  // rooms with dirty states
+  std::size_t nextSlice = 0;
+  Clock::time_point nextSliceAt;
   std::size_t livePeers = 0;
   std::size_t liveRooms = 0;
   std::mt19937_64 random{std::random_device{}()};
 
-  Clock::time_point nextTick;
   Clock::time_point nextStats;
   Clock::time_point statsStart;
   Clock::time_point nextHelloSweep;
@@ -178,13 +150,6 @@ struct RoomServer::Impl {
   std::vector<std::size_t> syncOffsets;
 
   explicit Impl(ServerSettings s) : settings(std::move(s)) {}
-
-  ~Impl() {
-    for (auto& w : windows)
-      w.Open();
-    for (auto* host : hosts)
-      enet_host_destroy(host);
-  }
 
   // ---- sending ----
 
@@ -503,7 +468,7 @@ struct RoomServer::Impl {
     o->dirty = true;
     if (!room.queuedForSync) {
       room.queuedForSync = true;
-      syncRooms.push_back(p.room);
+      syncSlices[static_cast<std::size_t>(p.room) % kSyncSlices].push_back(p.room);
     }
   }
 
@@ -560,8 +525,8 @@ struct RoomServer::Impl {
 
   // Each peer of a room gets at most one datagram per tick with the latest state of every
   // object that changed and that it does not own itself.
-  void FlushSync() {
-    for (const int roomId : syncRooms) {
+  void FlushSync(std::vector<int>& dirtyRooms) {
+    for (const int roomId : dirtyRooms) {
       auto& room = rooms[roomId];
       if (!room.live) continue;
       room.queuedForSync = false;
@@ -594,7 +559,7 @@ struct RoomServer::Impl {
         Release(packet);
       }
     }
-    syncRooms.clear();
+    dirtyRooms.clear();
   }
 
   void SweepHellos(Clock::time_point now) {
@@ -642,9 +607,13 @@ struct RoomServer::Impl {
 
   void Handle(ENetEvent& event, std::size_t host) {
     switch (event.type) {
-      case ENET_EVENT_TYPE_CONNECT:
-        AddPeer(event.peer, host);
+      case ENET_EVENT_TYPE_CONNECT: {
+        // Shared sockets hold more slots than the server takes players.
+        const bool full = livePeers >= settings.maxPeers;
+        const int id = AddPeer(event.peer, host);
+        if (full) Refuse(id, "the server is full");
         break;
+      }
       case ENET_EVENT_TYPE_RECEIVE: {
         const auto received = Clock::now();
         if (event.peer->data) OnReceive(PeerId(event.peer), event.packet, received);
@@ -667,42 +636,50 @@ struct RoomServer::Impl {
   // Every service call and every flush walks all of the host's peer slots, so one pass takes
   // one service call (which reads up to 256 datagrams) and hands out everything it queued;
   // the caller flushes once. More waiting datagrams make the next pass return at once.
-  void Drain(std::size_t host, std::uint32_t timeoutMs) {
+  void Drain(std::size_t host) {
     ENetEvent event;
-    int got = enet_host_service(hosts[host], &event, timeoutMs);
+    int got = enet_host_service(hosts.Host(host), &event, 0);
     while (got > 0) {
       Handle(event, host);
-      got = enet_host_check_events(hosts[host], &event);
+      got = enet_host_check_events(hosts.Host(host), &event);
     }
-    windows[host].Widen();
+    hosts.Window(host).Widen();
   }
 
   void Flush() {
-    for (std::size_t i = 0; i < hosts.size(); ++i) {
+    for (std::size_t i = 0; i < hosts.Size(); ++i) {
       if (!hostHasOutput[i]) continue;
       hostHasOutput[i] = false;
-      enet_host_flush(hosts[i]);
+      enet_host_flush(hosts.Host(i));
     }
   }
 
   void RunOnce(std::uint32_t timeoutMs) {
     auto now = Clock::now();
-    const auto untilTick =
-        std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - now).count();
-    const auto wait = static_cast<std::uint32_t>(
-        std::clamp<long long>(untilTick, 0, static_cast<long long>(timeoutMs)));
-    if (hosts.size() == 1) {
-      Drain(0, wait);
-    } else {
-      ::poll(pollFds.data(), pollFds.size(), static_cast<int>(wait));
-      for (std::size_t i = 0; i < hosts.size(); ++i)
-        Drain(i, 0);
+    const auto until =
+        std::min(nextSliceAt,
+                 now + std::chrono::milliseconds(std::min<long long>(timeoutMs, kServicePeriodMs)));
+    const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::max(until - now, Clock::duration::zero()));
+    const timespec waitSpec{static_cast<time_t>(wait.count() / 1000000000),
+                            static_cast<long>(wait.count() % 1000000000)};
+    ::ppoll(pollFds.data(), pollFds.size(), &waitSpec, nullptr);
+    now = Clock::now();
+    for (std::size_t i = 0; i < hosts.Size(); ++i) {
+      if (!(pollFds[i].revents & POLLIN) &&
+          now - lastServiced[i] < std::chrono::milliseconds(kServicePeriodMs))
+        continue;
+      lastServiced[i] = now;
+      Drain(i);
     }
     now = Clock::now();
-    if (now >= nextTick) {
-      FlushSync();
-      nextTick += std::chrono::microseconds(1000000 / std::max(1, settings.tickHz));
-      if (nextTick < now) nextTick = now;
+    const auto slicePeriod =
+        std::chrono::microseconds(1000000 / std::max(1, settings.tickHz)) / kSyncSlices;
+    if (now >= nextSliceAt) {
+      FlushSync(syncSlices[nextSlice]);
+      nextSlice = (nextSlice + 1) % kSyncSlices;
+      nextSliceAt += slicePeriod;
+      if (nextSliceAt < now) nextSliceAt = now;
     }
     if (now >= nextHelloSweep) {
       SweepHellos(now);
@@ -716,32 +693,6 @@ struct RoomServer::Impl {
   }
 };
 
-namespace {
-
-// Thousands of peers share one socket: a burst that arrives while the loop is busy or is
-// not scheduled overflows a small buffer, and every reliable datagram the kernel drops costs
-// its sender a retransmission time-out (tens to hundreds of milliseconds). A server allowed
-// to (CAP_NET_ADMIN) takes the size it asks for; others get what net.core.rmem_max and
-// wmem_max allow, and are told.
-void SizeSocketBuffers(int socket, std::size_t bytes) {
-  const int want = static_cast<int>(std::min<std::size_t>(bytes, 1u << 30));
-  const std::pair<int, int> options[] = {{SO_RCVBUFFORCE, SO_RCVBUF}, {SO_SNDBUFFORCE, SO_SNDBUF}};
-  for (const auto& [force, plain] : options) {
-    if (::setsockopt(socket, SOL_SOCKET, force, &want, sizeof want) != 0)
-      ::setsockopt(socket, SOL_SOCKET, plain, &want, sizeof want);
-    int got = 0;
-    socklen_t length = sizeof got;
-    ::getsockopt(socket, SOL_SOCKET, plain, &got, &length);
-    // Linux reports twice the size asked for, the other half being its own bookkeeping.
-    if (got / 2 < want)
-      spdlog::warn("room: socket {} buffer is {} bytes, not {}; raise net.core.{}",
-                   plain == SO_RCVBUF ? "receive" : "send", got / 2, want,
-                   plain == SO_RCVBUF ? "rmem_max" : "wmem_max");
-  }
-}
-
-}  // namespace
-
 RoomServer::RoomServer(ServerSettings settings)
     : impl_(std::make_unique<Impl>(std::move(settings))) {}
 
@@ -749,51 +700,50 @@ RoomServer::~RoomServer() = default;
 
 bool RoomServer::Start(std::string* error) {
   auto& s = impl_->settings;
+  auto& impl = *impl_;
   if (!EnetLibrary::Acquire()) {
     if (error) *error = "ENet failed to start";
     return false;
   }
-  const std::size_t perHost = ENET_PROTOCOL_MAXIMUM_PEER_ID;
-  const std::size_t hostCount = std::max<std::size_t>(1, (s.maxPeers + perHost - 1) / perHost);
-  if (hostCount > 1 && s.port == 0) {
-    if (error) *error = "more than one host needs a fixed port";
+  HostGroupSettings group;
+  group.bindHost = s.bindHost;
+  group.port = s.port;
+  // The kernel spreads players over the hosts by their addresses, unevenly: each host gets
+  // room for half as many again as its share.
+  group.hosts =
+      std::max(s.sockets != 0 ? s.sockets : (s.maxPeers + kPlayersPerHost - 1) / kPlayersPerHost,
+               (s.maxPeers + kMostPlayersPerHost - 1) / kMostPlayersPerHost);
+  group.slotsPerHost = group.hosts == 1
+                           ? s.maxPeers
+                           : std::min<std::size_t>(ENET_PROTOCOL_MAXIMUM_PEER_ID,
+                                                   s.maxPeers / group.hosts * 3 / 2 + 64);
+  group.channels = kChannelCount;
+  // ENet stops reassembling far beyond the payload limit (and the sender stalls, which only a
+  // broken client does); up to this size an oversized message is just dropped and counted.
+  group.maximumPacketSize = std::max<std::size_t>(64 * 1024, s.maxPayload);
+  group.socketBuffer = std::max<std::size_t>(s.socketBuffer / group.hosts, 1 << 20);
+  std::string reason;
+  if (!impl.hosts.Open(group, &reason)) {
+    if (error) *error = reason;
     return false;
   }
-  for (std::size_t i = 0; i < hostCount; ++i) {
-    ENetAddress address;
-    if (enet_address_set_host_ip(&address, s.bindHost.c_str()) != 0) {
-      if (error) *error = "bad bind address " + s.bindHost;
-      return false;
-    }
-    address.port = static_cast<enet_uint16>(s.port == 0 ? 0 : s.port + i);
-    const std::size_t slots = std::min(perHost, s.maxPeers - i * perHost);
-    ENetHost* host = enet_host_create(&address, slots, kChannelCount, 0, 0);
-    if (!host) {
-      if (error) *error = "cannot bind " + s.bindHost + ":" + std::to_string(address.port);
-      return false;
-    }
-    // ENet stops reassembling far beyond the payload limit (and the sender stalls, which only
-    // a broken client does); up to this size an oversized message is just dropped and counted.
-    host->maximumPacketSize = std::max<std::size_t>(64 * 1024, s.maxPayload);
-    SizeSocketBuffers(host->socket, s.socketBuffer);
-    impl_->hosts.push_back(host);
-    impl_->windows.emplace_back(host);
-    impl_->hostHasOutput.push_back(false);
-    impl_->pollFds.push_back(pollfd{host->socket, POLLIN, 0});
-  }
   const auto now = Clock::now();
-  impl_->nextTick = impl_->statsStart = impl_->nextHelloSweep = now;
-  impl_->nextStats = now + std::chrono::seconds(s.statsSeconds);
+  for (std::size_t i = 0; i < impl.hosts.Size(); ++i) {
+    impl.hostHasOutput.push_back(false);
+    impl.pollFds.push_back(pollfd{impl.hosts.Host(i)->socket, POLLIN, 0});
+    impl.lastServiced.push_back(now);
+  }
+  impl.nextSliceAt = impl.statsStart = impl.nextHelloSweep = now;
+  impl.nextStats = now + std::chrono::seconds(s.statsSeconds);
   return true;
 }
 
-std::vector<std::uint16_t> RoomServer::Ports() const {
-  std::vector<std::uint16_t> ports;
-  for (auto* h : impl_->hosts) {
-    ENetAddress bound;
-    if (enet_socket_get_address(h->socket, &bound) == 0) ports.push_back(bound.port);
-  }
-  return ports;
+std::uint16_t RoomServer::Port() const {
+  return impl_->hosts.Port();
+}
+
+std::size_t RoomServer::Sockets() const {
+  return impl_->hosts.Size();
 }
 
 void RoomServer::RunOnce(std::uint32_t timeoutMs) {
@@ -813,13 +763,14 @@ void RoomServer::Shutdown() {
   // A short grace so the goodbyes reach the clients; silent ones are cut off.
   const auto until = Clock::now() + std::chrono::milliseconds(300);
   while (impl.livePeers > 0 && Clock::now() < until) {
-    for (std::size_t i = 0; i < impl.hosts.size(); ++i)
-      impl.Drain(i, 10);
+    ::poll(impl.pollFds.data(), impl.pollFds.size(), 10);
+    for (std::size_t i = 0; i < impl.hosts.Size(); ++i)
+      impl.Drain(i);
   }
   for (auto& p : impl.peers)
     if (p.live) enet_peer_reset(p.enet);
-  for (auto* h : impl.hosts)
-    enet_host_flush(h);
+  for (std::size_t i = 0; i < impl.hosts.Size(); ++i)
+    enet_host_flush(impl.hosts.Host(i));
   impl.Stats(Clock::now());
 }
 

@@ -15,6 +15,7 @@ struct ServerSettings {
   std::string bindHost = "127.0.0.1";
   std::uint16_t port = 5055;  // 0: any free port (one host only)
   std::size_t maxPeers = 4000;
+  std::size_t sockets = 0;  // sharing the port; 0: one per 512 peers
   std::size_t maxRooms = 2000;
   std::uint8_t maxPlayersCap = 16;  // a room asking for 0 or more gets this
   std::size_t maxPlayerName = 32;   // bytes
@@ -57,8 +58,9 @@ class RoomServer {
 
   // Binds the hosts; false (with a reason) when an address is taken or bad.
   bool Start(std::string* error);
-  // The ports actually bound, one per host.
-  std::vector<std::uint16_t> Ports() const;
+  // The port actually bound, and how many sockets share it.
+  std::uint16_t Port() const;
+  std::size_t Sockets() const;
   // Services the network once, waiting at most `timeoutMs` for traffic.
   void RunOnce(std::uint32_t timeoutMs);
   // Loops until `stop` turns true, then says goodbye to every peer.

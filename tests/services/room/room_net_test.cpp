@@ -491,5 +491,50 @@ TEST_F(RoomNet, ACrowdConnectingAtOnceAllGetsInAndTheLastOnePlays) {
   EXPECT_TRUE(last.rpcs.empty());
 }
 
+// A busy server spreads its players over several sockets of one port; the kernel picks each
+// player's socket by address, and players on different sockets still meet and hear each other.
+TEST_F(RoomNet, PlayersOnEverySocketOfThePortMeetInOneRoom) {
+  StartServer({"--sockets", "4"});
+  std::vector<std::unique_ptr<TestPeer>> players;
+  std::vector<TestPeer*> all;
+  for (int i = 0; i < 8; ++i) {
+    players.push_back(Peer("p" + std::to_string(i)));
+    all.push_back(players.back().get());
+    Join(*players.back(), "Battle", 8);
+  }
+  auto& speaker = *players.back();
+  const int view = speaker.client.Instantiate("Player/Moulds/Player", {}, {}, 0, false);
+  speaker.client.Rpc(view, "HPChangeRPC", RpcTarget::Others, {std::int32_t{3}});
+  ASSERT_TRUE(PumpUntil(all, [&] {
+    return std::all_of(players.begin(), players.end() - 1,
+                       [](const auto& p) { return p->rpcs.size() == 1; });
+  })) << "a player on another socket missed the call";
+  EXPECT_EQ(players.front()->rpcs.front().sender, 8);
+}
+
+TEST_F(RoomNet, ASecondServerOnTheSamePortIsRefused) {
+  ServerProcess second({"--bind", "127.0.0.1:" + std::to_string(server_->Port())});
+  EXPECT_FALSE(second.Running());
+  ServerProcess oneSocket(
+      {"--bind", "127.0.0.1:" + std::to_string(server_->Port()), "--sockets", "1"});
+  EXPECT_FALSE(oneSocket.Running());
+  auto p = Peer("p");
+  Connect(*p);  // the first server still has all of its players' traffic
+}
+
+TEST_F(RoomNet, TheServerTakesNoMorePlayersThanItsLimit) {
+  StartServer({"--max-peers", "3", "--sockets", "2"});
+  auto a = Peer("a"), b = Peer("b"), c = Peer("c"), d = Peer("d");
+  for (auto* p : {a.get(), b.get(), c.get()})
+    Connect(*p);
+  ASSERT_TRUE(d->client.ConnectUsingSettings("0.0.1"));
+  ASSERT_TRUE(PumpUntil({a.get(), b.get(), c.get(), d.get()}, [&] { return !d->log.empty(); }));
+  EXPECT_EQ(d->log.back(), "disconnected " + std::to_string(int(DisconnectCause::Refused)));
+  a->client.Disconnect();
+  PumpFor({a.get(), b.get(), c.get()}, 100ms);
+  auto e = Peer("e");
+  Connect(*e);  // a freed place is taken again
+}
+
 }  // namespace
 }  // namespace pa::room::testing

@@ -2,7 +2,6 @@
 // A room client in the test process that writes down everything it is told, in order.
 
 #include <chrono>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -85,7 +84,7 @@ class TestPeer : public RoomCallbacks, public RoomObjectListener {
 
 // Pumps every peer until `done` holds, for at most `limit`; false on time-out.
 template <typename Pred>
-bool PumpUntil(std::initializer_list<TestPeer*> peers, Pred done,
+bool PumpUntil(const std::vector<TestPeer*>& peers, Pred done,
                std::chrono::milliseconds limit = std::chrono::seconds(5)) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!done()) {
@@ -98,7 +97,7 @@ bool PumpUntil(std::initializer_list<TestPeer*> peers, Pred done,
 }
 
 // Pumps for a while with nothing expected, to let stray messages show themselves.
-inline void PumpFor(std::initializer_list<TestPeer*> peers, std::chrono::milliseconds time) {
+inline void PumpFor(const std::vector<TestPeer*>& peers, std::chrono::milliseconds time) {
   const auto until = std::chrono::steady_clock::now() + time;
   while (std::chrono::steady_clock::now() < until) {
     for (auto* p : peers)
