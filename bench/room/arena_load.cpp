@@ -41,6 +41,7 @@ struct Options {
   int serverPid = 0;
   std::string mode = "play";
   double interval = 10;
+  double warmup = 2;
   double callsPerSecond = 2;  // to itself, timed, and as many to the others
   std::string roomPrefix = "load-";
 };
@@ -361,6 +362,8 @@ int main(int argc, char** argv) {
       o.serverPid = std::atoi(need());
     } else if (a == "--mode") {
       o.mode = need();
+    } else if (a == "--warmup") {
+      o.warmup = std::max(0.0, std::atof(need()));
     } else if (a == "--interval") {
       o.interval = std::max(1.0, std::atof(need()));
     } else if (a == "--room-prefix") {
@@ -371,7 +374,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: arena-load --server ADDR:PORT --clients N --seconds S [--rate HZ]\n"
                    "                  [--threads T] [--server-pid PID] [--mode play|join|idle]\n"
-                   "                  [--interval S] [--calls PER_SECOND] [--room-prefix NAME]\n");
+                   "                  [--interval S] [--warmup S] [--calls PER_SECOND]\n"
+                   "                  [--room-prefix NAME]\n");
       return 2;
     }
   }
@@ -420,6 +424,16 @@ int main(int argc, char** argv) {
   const double joinSeconds = std::chrono::duration<double>(Clock::now() - joinStart).count();
   if (!allIn) spdlog::error("load: only {} of {} bots got in", shared.ready.load(), o.clients);
 
+  shared.phase = Phase::Play;
+  const auto sendStart = Clock::now();
+  // The first moments of play (every bot's first state and calls, ENet still learning each
+  // round trip) are not what a server holds for hours: they count for losses only.
+  std::this_thread::sleep_for(std::chrono::duration<double>(o.warmup));
+  for (auto& c : counters) {
+    std::lock_guard g(c.lock);
+    c.rtt.Reset();
+    c.intervalRtt.Reset();
+  }
   const auto playStart = Clock::now();
   const auto atStart = Sample(o.serverPid);
   auto totalJoins = [&counters] {
@@ -431,7 +445,6 @@ int main(int argc, char** argv) {
     return joins;
   };
   const std::uint64_t joinsAtStart = totalJoins();
-  shared.phase = Phase::Play;
   auto nextLine = playStart + std::chrono::duration<double>(o.interval);
   while (allIn && Clock::now() - playStart < std::chrono::duration<double>(o.seconds)) {
     std::this_thread::sleep_for(50ms);
@@ -450,6 +463,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   const double playSeconds = std::chrono::duration<double>(Clock::now() - playStart).count();
+  const double sendSeconds = std::chrono::duration<double>(Clock::now() - sendStart).count();
   const auto atEnd = Sample(o.serverPid);
   const std::uint64_t joinsAtEnd = totalJoins();
   // Stop sending, let what is under way arrive, then count.
@@ -479,7 +493,7 @@ int main(int argc, char** argv) {
   for (const auto& [room, out] : callsOutOfRoom)
     if (out > callsIntoRoom[room]) lost += static_cast<std::uint64_t>(out - callsIntoRoom[room]);
   // Sync states count as sent at the client's send rate.
-  if (o.mode == "play") sent += static_cast<std::uint64_t>(o.rate * playSeconds * o.clients);
+  if (o.mode == "play") sent += static_cast<std::uint64_t>(o.rate * sendSeconds * o.clients);
   const bool failed = anyFailed() || !allIn;
 
   const double serverCores =
@@ -500,8 +514,8 @@ int main(int argc, char** argv) {
   std::printf(
       "arena-load: clients %d join %.1f s messages/s sent %.0f received %.0f rtt p50 %.2f ms p99 "
       "%.2f ms max %.2f ms samples %llu lost %llu bot pass gap p99 %.2f ms max %.2f ms%s\n",
-      o.clients, joinSeconds, static_cast<double>(sent) / playSeconds,
-      static_cast<double>(received) / playSeconds, rtt.Percentile(0.5) / 1000,
+      o.clients, joinSeconds, static_cast<double>(sent) / sendSeconds,
+      static_cast<double>(received) / sendSeconds, rtt.Percentile(0.5) / 1000,
       rtt.Percentile(0.99) / 1000, rtt.Max() / 1000, static_cast<unsigned long long>(rtt.Count()),
       static_cast<unsigned long long>(lost), gap.Percentile(0.99) / 1000, gap.Max() / 1000,
       failed ? " FAILED" : "");

@@ -14,6 +14,6 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 [ -n "$port" ] || { echo "smoke: arena-room did not start"; exit 1; }
-"$load" --server "127.0.0.1:$port" --clients 10 --seconds 2 --interval 1 --server-pid "$pid"
+"$load" --server "127.0.0.1:$port" --clients 10 --seconds 2 --warmup 0.5 --interval 1 --server-pid "$pid"
 kill -TERM "$pid"
 wait "$pid"

@@ -36,6 +36,7 @@ struct EnetRoomClient::Impl {
   bool inLobby = false;
   bool joining = false;
   bool inRoom = false;
+  bool leaving = false;  // a leave is on its way; a second one would leave the next room
   std::string roomName;
   int maxPlayers = 0;
   int actor = 0;
@@ -113,6 +114,7 @@ struct EnetRoomClient::Impl {
     DropObjects();
     inRoom = false;
     joining = false;
+    leaving = false;
     roomName.clear();
     players.clear();
     actor = master = 0;
@@ -380,8 +382,9 @@ bool EnetRoomClient::JoinOrCreateRoom(const std::string& name, const RoomOptions
 
 bool EnetRoomClient::LeaveRoom() {
   auto& d = *impl_;
-  if (!d.inRoom) return false;
-  return d.Send(LeaveMsg{}, true);
+  if (!d.inRoom || d.leaving) return false;
+  d.leaving = d.Send(LeaveMsg{}, true);
+  return d.leaving;
 }
 
 bool EnetRoomClient::InRoom() const {

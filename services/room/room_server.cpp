@@ -1,8 +1,9 @@
 #include "services/room/room_server.h"
 
 #include <enet/enet.h>
-#include <poll.h>
 #include <spdlog/spdlog.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -115,7 +116,9 @@ struct RoomServer::Impl {
   HostGroup hosts;
   // Flushing walks every peer slot of a host, so only hosts that got output this pass are.
   std::vector<bool> hostHasOutput;
-  std::vector<pollfd> pollFds;
+  int epoll = -1;  // one readiness list for every host's socket
+  std::vector<epoll_event> ready;
+  std::vector<bool> readable;  // by host, since the last wait
   // A host nobody wrote to is still serviced this often, for ENet's pings and resends.
   std::vector<Clock::time_point> lastServiced;
   std::vector<Peer> peers;
@@ -150,6 +153,9 @@ struct RoomServer::Impl {
   std::vector<std::size_t> syncOffsets;
 
   explicit Impl(ServerSettings s) : settings(std::move(s)) {}
+  ~Impl() {
+    if (epoll >= 0) ::close(epoll);
+  }
 
   // ---- sending ----
 
@@ -654,21 +660,27 @@ struct RoomServer::Impl {
     }
   }
 
+  // Waits at most `wait` for a datagram on any host's socket; marks the hosts that have one.
+  void WaitForTraffic(Clock::duration wait) {
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(wait, Clock::duration{}));
+    const timespec waitSpec{static_cast<time_t>(ns.count() / 1000000000),
+                            static_cast<long>(ns.count() % 1000000000)};
+    const int n =
+        ::epoll_pwait2(epoll, ready.data(), static_cast<int>(ready.size()), &waitSpec, nullptr);
+    for (int i = 0; i < n; ++i)
+      readable[ready[static_cast<std::size_t>(i)].data.u32] = true;
+  }
+
   void RunOnce(std::uint32_t timeoutMs) {
     auto now = Clock::now();
-    const auto until =
-        std::min(nextSliceAt,
-                 now + std::chrono::milliseconds(std::min<long long>(timeoutMs, kServicePeriodMs)));
-    const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::max(until - now, Clock::duration::zero()));
-    const timespec waitSpec{static_cast<time_t>(wait.count() / 1000000000),
-                            static_cast<long>(wait.count() % 1000000000)};
-    ::ppoll(pollFds.data(), pollFds.size(), &waitSpec, nullptr);
+    const auto most = std::chrono::milliseconds(std::min<long long>(timeoutMs, kServicePeriodMs));
+    WaitForTraffic(std::min<Clock::duration>(nextSliceAt - now, most));
     now = Clock::now();
     for (std::size_t i = 0; i < hosts.Size(); ++i) {
-      if (!(pollFds[i].revents & POLLIN) &&
-          now - lastServiced[i] < std::chrono::milliseconds(kServicePeriodMs))
+      if (!readable[i] && now - lastServiced[i] < std::chrono::milliseconds(kServicePeriodMs))
         continue;
+      readable[i] = false;
       lastServiced[i] = now;
       Drain(i);
     }
@@ -727,10 +739,20 @@ bool RoomServer::Start(std::string* error) {
     if (error) *error = reason;
     return false;
   }
+  impl.epoll = ::epoll_create1(EPOLL_CLOEXEC);
+  if (impl.epoll < 0) {
+    if (error) *error = "no epoll";
+    return false;
+  }
+  impl.ready.resize(impl.hosts.Size());
   const auto now = Clock::now();
   for (std::size_t i = 0; i < impl.hosts.Size(); ++i) {
     impl.hostHasOutput.push_back(false);
-    impl.pollFds.push_back(pollfd{impl.hosts.Host(i)->socket, POLLIN, 0});
+    epoll_event watch{};
+    watch.events = EPOLLIN;
+    watch.data.u32 = static_cast<std::uint32_t>(i);
+    ::epoll_ctl(impl.epoll, EPOLL_CTL_ADD, impl.hosts.Host(i)->socket, &watch);
+    impl.readable.push_back(false);
     impl.lastServiced.push_back(now);
   }
   impl.nextSliceAt = impl.statsStart = impl.nextHelloSweep = now;
@@ -763,7 +785,7 @@ void RoomServer::Shutdown() {
   // A short grace so the goodbyes reach the clients; silent ones are cut off.
   const auto until = Clock::now() + std::chrono::milliseconds(300);
   while (impl.livePeers > 0 && Clock::now() < until) {
-    ::poll(impl.pollFds.data(), impl.pollFds.size(), 10);
+    impl.WaitForTraffic(std::chrono::milliseconds(10));
     for (std::size_t i = 0; i < impl.hosts.Size(); ++i)
       impl.Drain(i);
   }

@@ -536,5 +536,19 @@ TEST_F(RoomNet, TheServerTakesNoMorePlayersThanItsLimit) {
   Connect(*e);  // a freed place is taken again
 }
 
+// A second leave while the first is under way would reach the server after the player's next
+// join and throw it out of that room.
+TEST_F(RoomNet, ALeaveAskedTwiceLeavesOnceAndTheNextRoomIsKept) {
+  auto a = Peer("a");
+  Join(*a, "Battle");
+  ASSERT_TRUE(a->client.LeaveRoom());
+  EXPECT_FALSE(a->client.LeaveRoom());
+  ASSERT_TRUE(PumpUntil({a.get()}, [&] { return a->client.InLobby(); }));
+  Join(*a, "Event");
+  PumpFor({a.get()}, 100ms);
+  EXPECT_TRUE(a->client.InRoom());
+  EXPECT_EQ(a->client.RoomName(), "Event");
+}
+
 }  // namespace
 }  // namespace pa::room::testing
