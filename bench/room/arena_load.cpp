@@ -4,7 +4,7 @@
 // status is non-zero when a reliable message was lost or a bot could not join.
 //
 //   arena-load --server ADDR:PORT --clients N --seconds S [--rate HZ] [--threads T]
-//              [--server-pid PID] [--mode play|join|idle] [--interval S]
+//              [--server-pid PID] [--mode play|join|idle] [--interval S] [--warmup S]
 
 #include <spdlog/spdlog.h>
 
