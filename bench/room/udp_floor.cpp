@@ -131,9 +131,9 @@ int main(int argc, char** argv) {
   std::size_t sockets = 1000;
   std::size_t size = 120;
   long count = 300000;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
     const std::string a = argv[i];
-    const long v = std::atol(argv[i + 1]);
+    const long v = i + 1 < argc ? std::atol(argv[i + 1]) : 0;  // a flag without a value fails
     if (a == "--sockets" && v > 0)
       sockets = static_cast<std::size_t>(v);
     else if (a == "--size" && v > 0 && v <= 65000)
