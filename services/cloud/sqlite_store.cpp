@@ -2,10 +2,9 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-
 #include "services/cloud/cloud_checks.h"
 #include "services/cloud/crypto.h"
+#include "services/cloud/save_rules.h"
 
 namespace pa::cloud {
 namespace {
@@ -67,19 +66,6 @@ std::string ReaderList(const std::optional<CloudAcl>& acl) {
 
 bool IsNumber(const CloudValue& v) {
   return std::holds_alternative<std::int64_t>(v) || std::holds_alternative<double>(v);
-}
-
-// Whether a JSON value fits a schema field.
-bool FitsField(const ClassSchema::Field& field, const Json& value) {
-  if (value.is_null()) return true;
-  if (field.type == "String") return value.is_string();
-  if (field.type == "Number") return value.is_number();
-  if (field.type == "Boolean") return value.is_boolean();
-  if (field.type == "Pointer") {
-    return value.is_object() && value.value("__type", "") == "Pointer" &&
-           value.value("className", "") == field.targetClass;
-  }
-  return false;
 }
 
 }  // namespace
@@ -553,6 +539,49 @@ void SqliteStore::WriteIndex(const ClassSchema& schema, const std::string& objec
   }
 }
 
+CloudError SqliteStore::LoadStored(const SaveEntry& entry, StoredObject& stored) {
+  auto st = Prepare("SELECT data, acl, created FROM cloud_object WHERE id = ? AND class = ?");
+  st->Bind(entry.objectId).Bind(entry.className);
+  if (st->Step() != SQLITE_ROW) return Fail(Code::NotFound, "Object not found.");
+  stored.data = Json::parse(st->Text(0), nullptr, false);
+  if (!stored.data.is_object()) return Fail(Code::Server, "stored object is damaged");
+  std::string aclText = st->Text(1);
+  if (!aclText.empty()) stored.acl = DecodeAcl(Json::parse(aclText, nullptr, false));
+  stored.createdMs = st->Int(2);
+  return CloudError::Ok();
+}
+
+CloudError SqliteStore::WriteObject(const ClassSchema& schema, SaveEntry& entry,
+                                    const StoredObject& stored, SaveResult& result) {
+  bool isNew = entry.objectId.empty();
+  std::int64_t now = NowMs();
+  if (isNew) entry.objectId = RandomObjectId();
+  auto st = isNew ? Prepare(
+                        "INSERT INTO cloud_object(data, acl, public_read, readers, updated, id, "
+                        "class, created) VALUES(?, ?, ?, ?, ?, ?, ?, ?)")
+                  : Prepare(
+                        "UPDATE cloud_object SET data = ?, acl = ?, public_read = ?, readers = ?, "
+                        "updated = ? WHERE id = ?");
+  st->Bind(stored.data.dump());
+  if (stored.acl) {
+    st->Bind(EncodeAcl(*stored.acl).dump());
+  } else {
+    st->Bind(CloudValue{});
+  }
+  st->Bind(std::int64_t{!stored.acl || stored.acl->publicRead})
+      .Bind(ReaderList(stored.acl))
+      .Bind(now)
+      .Bind(entry.objectId);
+  if (isNew) st->Bind(entry.className).Bind(now);
+  if (st->Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  WriteIndex(schema, entry.objectId, stored.data);
+  result.objectId = entry.objectId;
+  result.createdMs = isNew ? now : stored.createdMs;
+  result.updatedMs = now;
+  return CloudError::Ok();
+}
+
+// The rules decide, the fields merge, then the object and its index rows are written.
 CloudError SqliteStore::SaveOne(const std::string& userId, bool master, SaveEntry& entry,
                                 const std::vector<SaveResult>& done, SaveResult& result) {
   const ClassSchema* schema = Schema(entry.className);
@@ -561,118 +590,15 @@ CloudError SqliteStore::SaveOne(const std::string& userId, bool master, SaveEntr
                 "no class \"" + entry.className + "\"; clients may not create classes");
   }
   ResolvePending(entry.set, done);
-  bool isNew = entry.objectId.empty();
-  std::string op = isNew ? "create" : "update";
-  if (!master && !PermissionAllows(schema->permissions, op, userId)) {
-    return Fail(Code::AccessDenied,
-                "Permission denied for action " + op + " on class " + entry.className + ".");
+  SaveCaller caller{userId, master};
+  if (auto e = CheckSaveAllowed(caller, *schema, entry)) return e;
+  StoredObject stored;
+  if (!entry.objectId.empty()) {
+    if (auto e = LoadStored(entry, stored)) return e;
   }
-  Json data = Json::object();
-  std::optional<CloudAcl> acl;
-  std::int64_t created = NowMs();
-  if (!isNew) {
-    auto st = Prepare("SELECT data, acl, created FROM cloud_object WHERE id = ? AND class = ?");
-    st->Bind(entry.objectId).Bind(entry.className);
-    if (st->Step() != SQLITE_ROW) return Fail(Code::NotFound, "Object not found.");
-    data = Json::parse(st->Text(0), nullptr, false);
-    if (!data.is_object()) return Fail(Code::Server, "stored object is damaged");
-    std::string aclText = st->Text(1);
-    if (!aclText.empty()) acl = DecodeAcl(Json::parse(aclText, nullptr, false));
-    created = st->Int(2);
-    if (!master && acl && !acl->CanWrite(userId)) {
-      return Fail(Code::AccessDenied, "Object not found.");
-    }
-  }
-  // The shared boss: players only take hit points off, the operators do the rest.
-  const auto& limited = schema->playerDecreaseOnly;
-  if (!master && !isNew && !limited.empty()) {
-    auto isLimited = [&](const std::string& key) {
-      return std::find(limited.begin(), limited.end(), key) != limited.end();
-    };
-    for (const auto& [key, value] : entry.set.items()) {
-      auto stored = data.find(key);
-      bool lower = value.is_number() && stored != data.end() && stored->is_number() &&
-                   value.get<double>() <= stored->get<double>();
-      if (!isLimited(key) || !lower) {
-        return Fail(Code::AccessDenied, "players may only lower \"" + limited.front() +
-                                            "\" of class " + entry.className);
-      }
-    }
-    if (entry.acl) {
-      return Fail(Code::AccessDenied, "players may not change who can write " + entry.className);
-    }
-    for (const auto& [key, amount] : entry.increments) {
-      if (!isLimited(key) || amount > 0) {
-        return Fail(Code::AccessDenied, "players may only lower \"" + limited.front() +
-                                            "\" of class " + entry.className);
-      }
-    }
-  }
-  for (const auto& [key, value] : entry.set.items()) {
-    const auto* field = schema->FindField(key);
-    if (!field && !master && !PermissionAllows(schema->permissions, "addField", userId)) {
-      return Fail(Code::AccessDenied,
-                  "Permission denied for action addField on class " + entry.className + ".");
-    }
-    if (field && !FitsField(*field, value)) {
-      return Fail(Code::InvalidInput,
-                  "key \"" + key + "\" of class " + entry.className + " must be " + field->type);
-    }
-    data[key] = value;
-  }
-  for (const auto& [key, amount] : entry.increments) {
-    const auto* field = schema->FindField(key);
-    if (!field && !master && !PermissionAllows(schema->permissions, "addField", userId)) {
-      return Fail(Code::AccessDenied,
-                  "Permission denied for action addField on class " + entry.className + ".");
-    }
-    auto it = data.find(key);
-    std::int64_t base = 0;
-    if (it != data.end() && !it->is_null()) {
-      if (!it->is_number_integer()) {
-        return Fail(Code::InvalidInput, "cannot increment non-integer key \"" + key + "\"");
-      }
-      base = it->get<std::int64_t>();
-    }
-    data[key] = base + amount;
-    result.incremented[key] = base + amount;
-  }
-  if (entry.acl) acl = entry.acl;
-  std::int64_t now = NowMs();
-  std::string aclText = acl ? EncodeAcl(*acl).dump() : std::string();
-  bool publicRead = !acl || acl->publicRead;
-  std::string text = data.dump();
-  if (isNew) {
-    entry.objectId = RandomObjectId();
-    auto st = Prepare(
-        "INSERT INTO cloud_object(id, class, data, acl, public_read, readers, created, updated) "
-        "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
-    st->Bind(entry.objectId).Bind(entry.className).Bind(text);
-    if (aclText.empty()) {
-      st->Bind(CloudValue{});
-    } else {
-      st->Bind(aclText);
-    }
-    st->Bind(std::int64_t{publicRead}).Bind(ReaderList(acl)).Bind(now).Bind(now);
-    if (st->Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
-  } else {
-    auto st = Prepare(
-        "UPDATE cloud_object SET data = ?, acl = ?, public_read = ?, readers = ?, updated = ? "
-        "WHERE id = ?");
-    st->Bind(text);
-    if (aclText.empty()) {
-      st->Bind(CloudValue{});
-    } else {
-      st->Bind(aclText);
-    }
-    st->Bind(std::int64_t{publicRead}).Bind(ReaderList(acl)).Bind(now).Bind(entry.objectId);
-    if (st->Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
-  }
-  WriteIndex(*schema, entry.objectId, data);
-  result.objectId = entry.objectId;
-  result.createdMs = created;
-  result.updatedMs = now;
-  return CloudError::Ok();
+  if (auto e = CheckSaveRules(caller, *schema, stored, entry)) return e;
+  if (auto e = ApplySave(entry, stored, result)) return e;
+  return WriteObject(*schema, entry, stored, result);
 }
 
 CloudError SqliteStore::Save(const Caller& caller, std::vector<SaveEntry> entries,

@@ -13,6 +13,7 @@
 #include "platform/cloud.h"
 #include "services/cloud/game_schema.h"
 #include "services/cloud/save_plan.h"
+#include "services/cloud/save_rules.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -87,6 +88,10 @@ class SqliteStore {
   const ClassSchema* Schema(const std::string& className);
   CloudError BuildFind(const CloudQuery& query, const std::string& userId, std::string& sql,
                        std::vector<CloudValue>& binds, const ClassSchema*& schema);
+  // The store's side of one save entry: reading the object before the rules, writing it after.
+  CloudError LoadStored(const SaveEntry& entry, StoredObject& stored);
+  CloudError WriteObject(const ClassSchema& schema, SaveEntry& entry, const StoredObject& stored,
+                         SaveResult& result);
   CloudError SaveOne(const std::string& userId, bool master, SaveEntry& entry,
                      const std::vector<SaveResult>& done, SaveResult& result);
   void WriteIndex(const ClassSchema& schema, const std::string& objectId, const Json& data);

@@ -1,0 +1,119 @@
+#include "services/cloud/save_rules.h"
+
+#include <algorithm>
+
+namespace pa::cloud {
+namespace {
+
+using Code = CloudError::Code;
+
+CloudError Fail(Code code, std::string message) {
+  return CloudError::Make(code, std::move(message));
+}
+
+// Whether a JSON value fits a schema field.
+bool FitsField(const ClassSchema::Field& field, const Json& value) {
+  if (value.is_null()) return true;
+  if (field.type == "String") return value.is_string();
+  if (field.type == "Number") return value.is_number();
+  if (field.type == "Boolean") return value.is_boolean();
+  if (field.type == "Pointer") {
+    return value.is_object() && value.value("__type", "") == "Pointer" &&
+           value.value("className", "") == field.targetClass;
+  }
+  return false;
+}
+
+// The shared boss: players only take hit points off, the operators do the rest.
+CloudError CheckDecreaseOnly(const ClassSchema& schema, const StoredObject& stored,
+                             const SaveEntry& entry) {
+  const auto& limited = schema.playerDecreaseOnly;
+  auto isLimited = [&](const std::string& key) {
+    return std::find(limited.begin(), limited.end(), key) != limited.end();
+  };
+  auto refused = [&] {
+    return Fail(Code::AccessDenied,
+                "players may only lower \"" + limited.front() + "\" of class " + entry.className);
+  };
+  for (const auto& [key, value] : entry.set.items()) {
+    auto it = stored.data.find(key);
+    bool lower = value.is_number() && it != stored.data.end() && it->is_number() &&
+                 value.get<double>() <= it->get<double>();
+    if (!isLimited(key) || !lower) return refused();
+  }
+  if (entry.acl) {
+    return Fail(Code::AccessDenied, "players may not change who can write " + entry.className);
+  }
+  for (const auto& [key, amount] : entry.increments) {
+    if (!isLimited(key) || amount > 0) return refused();
+  }
+  return CloudError::Ok();
+}
+
+// A key the class does not declare needs the "addField" permission.
+CloudError CheckNewKey(const SaveCaller& caller, const ClassSchema& schema,
+                       const std::string& key) {
+  if (schema.FindField(key) || caller.master ||
+      PermissionAllows(schema.permissions, "addField", caller.userId)) {
+    return CloudError::Ok();
+  }
+  return Fail(Code::AccessDenied,
+              "Permission denied for action addField on class " + schema.name + ".");
+}
+
+}  // namespace
+
+CloudError CheckSaveAllowed(const SaveCaller& caller, const ClassSchema& schema,
+                            const SaveEntry& entry) {
+  std::string op = entry.objectId.empty() ? "create" : "update";
+  if (caller.master || PermissionAllows(schema.permissions, op, caller.userId)) {
+    return CloudError::Ok();
+  }
+  return Fail(Code::AccessDenied,
+              "Permission denied for action " + op + " on class " + entry.className + ".");
+}
+
+CloudError CheckSaveRules(const SaveCaller& caller, const ClassSchema& schema,
+                          const StoredObject& stored, SaveEntry& entry) {
+  bool isNew = entry.objectId.empty();
+  if (!caller.master && stored.acl && !stored.acl->CanWrite(caller.userId)) {
+    return Fail(Code::AccessDenied, "Object not found.");
+  }
+  if (!caller.master && !isNew && !schema.playerDecreaseOnly.empty()) {
+    if (auto e = CheckDecreaseOnly(schema, stored, entry)) return e;
+  }
+  for (const auto& [key, value] : entry.set.items()) {
+    if (auto e = CheckNewKey(caller, schema, key)) return e;
+    const auto* field = schema.FindField(key);
+    if (field && !FitsField(*field, value)) {
+      return Fail(Code::InvalidInput,
+                  "key \"" + key + "\" of class " + entry.className + " must be " + field->type);
+    }
+  }
+  for (const auto& [key, amount] : entry.increments) {
+    if (auto e = CheckNewKey(caller, schema, key)) return e;
+  }
+  return CloudError::Ok();
+}
+
+CloudError ApplySave(const SaveEntry& entry, StoredObject& stored, SaveResult& result) {
+  auto& data = stored.data;
+  for (const auto& [key, value] : entry.set.items())
+    data[key] = value;
+  for (const auto& [key, amount] : entry.increments) {
+    auto it = data.find(key);
+    std::int64_t base = 0;
+    if (it != data.end() && !it->is_null()) {
+      if (!it->is_number_integer()) {
+        return Fail(Code::InvalidInput, "cannot increment non-integer key \"" + key + "\"");
+      }
+      base = it->get<std::int64_t>();
+    }
+    data[key] = base + amount;
+    result.incremented[key] = base + amount;
+  }
+  if (entry.acl) stored.acl = entry.acl;
+  return CloudError::Ok();
+}
+
+}  // namespace pa::cloud
