@@ -1,6 +1,7 @@
 // arena-room: the real-time room server. One single-threaded loop; SIGTERM or SIGINT ends it
 // cleanly after telling every connected player.
 
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "services/room/room_address.h"
 #include "services/room/room_server.h"
 
 namespace {
@@ -30,14 +32,11 @@ void Usage() {
                "                  [--quiet]\n");
 }
 
-bool ParseBind(const std::string& text, pa::room::ServerSettings& s) {
-  const auto colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0) return false;
-  char* end = nullptr;
-  const long port = std::strtol(text.c_str() + colon + 1, &end, 10);
-  if (*end != '\0' || port < 0 || port > 65535) return false;
-  s.bindHost = text.substr(0, colon);
-  s.port = static_cast<std::uint16_t>(port);
+bool ParseBind(const std::string& text, pa::room::ServerSettings& s, std::string& error) {
+  pa::room::RoomAddress address;
+  if (!pa::room::ParseRoomAddress(text, address, error)) return false;
+  s.bindHost = address.host;
+  s.port = address.port;
   return true;
 }
 
@@ -52,6 +51,9 @@ bool ParseNumber(const char* text, double min, double max, double& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The log goes to standard error, so standard output starts with the "listening" line
+  // that tools read, and carries nothing else but what --stats asks for.
+  spdlog::default_logger()->sinks() = {std::make_shared<spdlog::sinks::stderr_color_sink_mt>()};
   pa::room::ServerSettings s;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -66,8 +68,9 @@ int main(int argc, char** argv) {
       return v;
     };
     if (arg == "--bind") {
-      if (i + 1 >= argc || !ParseBind(argv[i + 1], s)) {
-        std::fprintf(stderr, "arena-room: --bind needs ADDR:PORT\n");
+      std::string error = "needs ADDR:PORT";
+      if (i + 1 >= argc || !ParseBind(argv[i + 1], s, error)) {
+        std::fprintf(stderr, "arena-room: --bind: %s\n", error.c_str());
         return 2;
       }
       ++i;

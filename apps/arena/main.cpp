@@ -37,11 +37,15 @@ int main(int argc, char** argv) {
   Options options;
   std::string error;
   if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-    std::cerr << "arena: " << error << "\n" << Usage();
+    std::cerr << "arena: " << error << "\n(arena --help lists the options)\n";
     return 2;
   }
   if (options.help) {
     std::cout << Usage();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "arena " << pa::Application::version() << "\n";
     return 0;
   }
   std::unique_ptr<pa::Presenter> presenter = MakePresenter(options, error);

@@ -6,14 +6,17 @@
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
 
 #include "engine/sdl/sdl_presenter.h"
+#include "services/room/room_address.h"
 
 namespace pa::arena {
 
 namespace {
 struct Spec {
   const char* name;
+  const char* alias;  // a short form, or null
   const char* value;  // null: a switch
   const char* help;
   std::function<void(Options&, const std::string&)> apply;
@@ -22,31 +25,42 @@ struct Spec {
 // One line per option; each feature adds its own.
 const std::vector<Spec>& Specs() {
   static const std::vector<Spec> specs = {
-      {"--headless", nullptr, "run without a window on a virtual clock",
+      {"--headless", nullptr, nullptr, "run without a window on a virtual clock",
        [](Options& o, const std::string&) { o.headless = true; }},
-      {"--script", "FILE|-", "run the automation script (- for standard input), then exit",
+      {"--script", nullptr, "FILE|-", "run the automation script (- for standard input), then exit",
        [](Options& o, const std::string& v) { o.script = v; }},
-      {"--data-dir", "DIR", "the player's data folder (preferences, log)",
+      {"--data-dir", nullptr, "DIR",
+       "the player's data folder: preferences, embedded backend, log\n"
+       "(default: SDL's preference folder for the game, on Linux\n"
+       "$XDG_DATA_HOME/Lattice/PandoraArena/ or ~/.local/share/Lattice/PandoraArena/)",
        [](Options& o, const std::string& v) { o.dataDir = v; }},
-      {"--scene", "NAME", "open this scene first (the first scene, or a demo scene)",
+      {"--scene", nullptr, "NAME", "open this scene first (the first scene, or a demo scene)",
        [](Options& o, const std::string& v) { o.firstScene = v; }},
-      {"--room", "ADDR:PORT", "use this room server (port 0: an in-process one of this run's own)",
-       [](Options& o, const std::string& v) { o.room = v; }},
-      {"--parse", "URL", "use this Parse Server as the cloud backend (needs --app-id)",
+      {"--room", nullptr, "ADDR:PORT",
+       "use this room server (port 0: an in-process one of this run's own)",
+       [](Options& o, const std::string& v) {
+         room::RoomAddress address;
+         std::string error;
+         if (!room::ParseRoomAddress(v, address, error))
+           throw std::invalid_argument("--room: " + error);
+         o.room = v;
+       }},
+      {"--parse", nullptr, "URL", "use this Parse Server as the cloud backend (needs --app-id)",
        [](Options& o, const std::string& v) { o.parseUrl = v; }},
-      {"--app-id", "ID", "the Parse application id",
+      {"--app-id", nullptr, "ID", "the Parse application id",
        [](Options& o, const std::string& v) { o.parseAppId = v; }},
-      {"--client-key-file", "FILE", "a file holding the Parse client key",
+      {"--client-key-file", nullptr, "FILE", "a file holding the Parse client key",
        [](Options& o, const std::string& v) { o.parseClientKeyFile = v; }},
-      {"--window", "WxH", "window size (450x800 by default)",
+      {"--window", nullptr, "WxH", "window size (450x800 by default)",
        [](Options& o, const std::string& v) {
          Vector2Int size;
-         if (!sdl::ParseWindowSize(v, size))
-           throw std::invalid_argument("--window needs WxH, e.g. 720x1280");
+         std::string error;
+         if (!sdl::ParseWindowSize(v, size, error))
+           throw std::invalid_argument("--window: " + error);
          o.windowWidth = size.x;
          o.windowHeight = size.y;
        }},
-      {"--screenshot-every", "SECONDS DIR", "save a picture every SECONDS into DIR",
+      {"--screenshot-every", nullptr, "SECONDS DIR", "save a picture every SECONDS into DIR",
        [](Options& o, const std::string& v) {
          std::size_t cut = v.find('\n');
          char* end = nullptr;
@@ -56,7 +70,10 @@ const std::vector<Spec>& Specs() {
          o.screenshotEvery = seconds;
          o.screenshotDir = v.substr(cut + 1);
        }},
-      {"--help", nullptr, "show this help", [](Options& o, const std::string&) { o.help = true; }},
+      {"--version", nullptr, nullptr, "show the game's version",
+       [](Options& o, const std::string&) { o.version = true; }},
+      {"--help", "-h", nullptr, "show this help",
+       [](Options& o, const std::string&) { o.help = true; }},
   };
   return specs;
 }
@@ -66,7 +83,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
   for (std::size_t i = 0; i < args.size(); ++i) {
     const Spec* spec = nullptr;
     for (const Spec& s : Specs())
-      if (args[i] == s.name) spec = &s;
+      if (args[i] == s.name || (s.alias && args[i] == s.alias)) spec = &s;
     if (!spec) {
       error = "unknown option " + args[i];
       return false;
@@ -94,12 +111,24 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
 }
 
 std::string Usage() {
-  std::string u = "usage: arena [options]\n";
-  for (const Spec& s : Specs()) {
-    std::string left = std::string("  ") + s.name + (s.value ? std::string(" ") + s.value : "");
+  std::string u = "usage: arena [options]\n       arena --check-content [DIR]\n";
+  auto line = [&u](std::string left, std::string_view help) {
     left.resize(std::max<std::size_t>(left.size() + 2, 28), ' ');
-    u += left + s.help + "\n";
+    // Continued lines of a help text line up under its first.
+    for (std::size_t cut; (cut = help.find('\n')) != std::string_view::npos;) {
+      u += left + std::string(help.substr(0, cut)) + "\n";
+      help.remove_prefix(cut + 1);
+      left.assign(28, ' ');
+    }
+    u += left + std::string(help) + "\n";
+  };
+  for (const Spec& s : Specs()) {
+    line(std::string("  ") + s.name + (s.alias ? std::string(", ") + s.alias : "") +
+             (s.value ? std::string(" ") + s.value : ""),
+         s.help);
   }
+  line("  --check-content [DIR]",
+       "check the item tables (built in, or a content/data-style\nfolder DIR) and exit");
   return u;
 }
 

@@ -20,6 +20,7 @@ struct Options {
   // Optional: a file holding the Parse client key, which stays off the command line.
   std::string parseClientKeyFile;
   bool help = false;
+  bool version = false;
 };
 
 // False with a message for the player when the command line does not parse.

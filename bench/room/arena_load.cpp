@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "services/room/room_address.h"
 #include "services/room/room_client.h"
 
 namespace {
@@ -320,13 +321,16 @@ std::uint64_t ServerSocketDrops(std::uint16_t port) {
   return drops;
 }
 
-bool ParseServer(const std::string& text, Options& o) {
-  const auto colon = text.rfind(':');
-  if (colon == std::string::npos) return false;
-  o.host = text.substr(0, colon);
-  const int port = std::atoi(text.c_str() + colon + 1);
-  if (port <= 0 || port > 65535) return false;
-  o.port = static_cast<std::uint16_t>(port);
+// A server to reach: its port must be a real one, not 0.
+bool ParseServer(const std::string& text, Options& o, std::string& error) {
+  pa::room::RoomAddress address;
+  if (!pa::room::ParseRoomAddress(text, address, error)) return false;
+  if (address.port == 0) {
+    error = "the port of \"" + text + "\" must be 1 to 65535";
+    return false;
+  }
+  o.host = address.host;
+  o.port = address.port;
   return true;
 }
 
@@ -346,8 +350,9 @@ int main(int argc, char** argv) {
       return v;
     };
     if (a == "--server") {
-      if (!ParseServer(need(), o)) {
-        std::fprintf(stderr, "arena-load: --server needs ADDR:PORT\n");
+      std::string error;
+      if (!ParseServer(need(), o, error)) {
+        std::fprintf(stderr, "arena-load: --server: %s\n", error.c_str());
         return 2;
       }
     } else if (a == "--clients") {

@@ -286,18 +286,27 @@ std::unique_ptr<Presenter> MakeSdlPresenter(const SdlOptions& options, std::stri
   return presenter;
 }
 
-bool ParseWindowSize(const std::string& text, Vector2Int& size) {
+bool ParseWindowSize(const std::string& text, Vector2Int& size, std::string& error) {
   size_t x = text.find('x');
-  if (x == std::string::npos) return false;
   int w = 0, h = 0;
   const char* begin = text.data();
   const char* end = begin + text.size();
-  auto a = std::from_chars(begin, begin + x, w);
-  auto b = std::from_chars(begin + x + 1, end, h);
-  if (a.ec != std::errc() || a.ptr != begin + x || b.ec != std::errc() || b.ptr != end) {
+  auto a = std::from_chars(begin, begin + (x == std::string::npos ? 0 : x), w);
+  auto b = std::from_chars(begin + (x == std::string::npos ? 0 : x + 1), end, h);
+  if (x == std::string::npos || a.ec != std::errc() || a.ptr != begin + x || b.ec != std::errc() ||
+      b.ptr != end) {
+    error = "the window size must be WxH in whole pixels, e.g. 720x1280, not \"" + text + "\"";
     return false;
   }
-  if (w < 64 || h < 64 || w > 8192 || h > 8192) return false;
+  if (w < kMinWindowSide || h < kMinWindowSide) {
+    error = "the window must be at least " + std::to_string(kMinWindowSide) + " pixels on a side";
+    return false;
+  }
+  if (w > kMaxWindowSide || h > kMaxWindowSide) {
+    error = "SDL opens no window larger than " + std::to_string(kMaxWindowSide) + " x " +
+            std::to_string(kMaxWindowSide) + " pixels";
+    return false;
+  }
   size = {w, h};
   return true;
 }

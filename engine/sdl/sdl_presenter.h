@@ -30,8 +30,11 @@ void InstallHeadlessRenderer(std::string font = "");
 std::unique_ptr<Presenter> WithPeriodicScreenshots(std::unique_ptr<Presenter> inner, double seconds,
                                                    std::string dir);
 
-// "450x800" -> {450, 800}; false for anything else, sizes from 64 to 8192.
-bool ParseWindowSize(const std::string& text, Vector2Int& size);
+// Smaller windows cannot show the game's layout; SDL refuses to create larger ones.
+inline constexpr int kMinWindowSide = 64;
+inline constexpr int kMaxWindowSide = 16384;
+// "450x800" -> {450, 800}; false with the reason for anything else.
+bool ParseWindowSize(const std::string& text, Vector2Int& size, std::string& error);
 
 // The player's data folder as SDL gives it for this game (created if missing); empty with a
 // reason when there is none.

@@ -2,11 +2,10 @@
 
 #include <spdlog/spdlog.h>
 
-#include <cstdlib>
-
 #include "platform/room.h"
 #include "services/room/embedded_server.h"
 #include "services/room/network_objects.h"
+#include "services/room/room_address.h"
 #include "services/room/room_client.h"
 
 namespace pa::room {
@@ -43,17 +42,14 @@ std::unique_ptr<RoomService> RoomService::Start(const std::string& address, std:
       spdlog::info("room: {}; using the room server already on {}:{}", why, d.settings.host,
                    d.settings.port);
   } else {
-    const auto colon = address.rfind(':');
-    char* end = nullptr;
-    const long port =
-        colon == std::string::npos ? -1 : std::strtol(address.c_str() + colon + 1, &end, 10);
-    const bool digits = end && end != address.c_str() + colon + 1 && *end == '\0';
-    if (colon == 0 || !digits || port < 0 || port > 65535) {
-      if (error) *error = "the room server address must be ADDR:PORT, not \"" + address + "\"";
+    RoomAddress parsed;
+    std::string why;
+    if (!ParseRoomAddress(address, parsed, why)) {
+      if (error) *error = "the room server address must be ADDR:PORT: " + why;
       return nullptr;
     }
-    d.settings.host = address.substr(0, colon);
-    d.settings.port = static_cast<std::uint16_t>(port);
+    d.settings.host = parsed.host;
+    d.settings.port = parsed.port;
   }
   if (d.settings.port == 0) {
     // Port 0: a server of this run's own on a free port, so parallel runs never meet.

@@ -65,16 +65,23 @@ TEST(WindowSize, ParsesOnlyWholeSizes) {
     const char* text;
     bool ok;
     Vector2Int size;
+    const char* reason = "";
   };
   for (const Case& c :
        {Case{"450x800", true, {450, 800}}, Case{"1080x1920", true, {1080, 1920}},
-        Case{"64x64", true, {64, 64}}, Case{"63x800", false, {}}, Case{"450x", false, {}},
-        Case{"x800", false, {}}, Case{"450*800", false, {}}, Case{"450x800x2", false, {}},
-        Case{" 450x800", false, {}}, Case{"99999x800", false, {}}, Case{"-450x800", false, {}}}) {
+        Case{"64x64", true, {64, 64}}, Case{"450x", false, {}}, Case{"x800", false, {}},
+        Case{"450x800x2", false, {}}, Case{" 450x800", false, {}}, Case{"-450x800", false, {}},
+        Case{"16384x16384", true, {16384, 16384}},
+        Case{"16385x800", false, {}, "no window larger than 16384"},
+        Case{"99999x800", false, {}, "no window larger than 16384"},
+        Case{"63x800", false, {}, "at least 64"}, Case{"450*800", false, {}, "WxH"}}) {
     Vector2Int size{1, 1};
-    EXPECT_EQ(ParseWindowSize(c.text, size), c.ok) << c.text;
+    std::string error;
+    EXPECT_EQ(ParseWindowSize(c.text, size, error), c.ok) << c.text;
     if (c.ok) {
       EXPECT_TRUE(size == c.size) << c.text;
+    } else {
+      EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
     }
   }
 }

@@ -1,0 +1,53 @@
+#include "services/room/room_address.h"
+
+namespace pa::room {
+namespace {
+
+bool IsHostChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '-' || c == '_';
+}
+
+}  // namespace
+
+bool ParseRoomAddress(std::string_view text, RoomAddress& out, std::string& error) {
+  const std::string shown = "\"" + std::string(text.substr(0, 80)) + "\"";
+  const auto colon = text.rfind(':');
+  if (colon == std::string_view::npos) {
+    error = "the address must be ADDR:PORT, not " + shown;
+    return false;
+  }
+  const std::string_view host = text.substr(0, colon);
+  const std::string_view port = text.substr(colon + 1);
+  if (host.empty()) {
+    error = "the address " + shown + " has no ADDR before the colon";
+    return false;
+  }
+  for (char c : host) {
+    if (!IsHostChar(c)) {
+      error = "the address " + shown + " has a character a host name or IPv4 address cannot hold";
+      return false;
+    }
+  }
+  if (port.empty()) {
+    error = "the address " + shown + " has no PORT after the colon";
+    return false;
+  }
+  unsigned value = 0;
+  for (char c : port) {
+    if (c < '0' || c > '9') {
+      error = "the port of " + shown + " must be decimal digits";
+      return false;
+    }
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 65535) {
+      error = "the port of " + shown + " must be 0 to 65535";
+      return false;
+    }
+  }
+  out.host = std::string(host);
+  out.port = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+}  // namespace pa::room

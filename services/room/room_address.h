@@ -1,0 +1,22 @@
+#pragma once
+
+// The one reading of "ADDR:PORT" for every program that names a room server: arena --room,
+// arena-room --bind and arena-load --server.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pa::room {
+
+struct RoomAddress {
+  std::string host;  // an IPv4 address or a host name
+  std::uint16_t port = 0;
+};
+
+// ADDR is a host name or dotted IPv4 address (letters, digits, '.', '-', '_'); PORT is 0 to
+// 65535 in decimal digits. Port 0 is left to the caller to allow or refuse. False with a
+// reason for the person who typed it.
+bool ParseRoomAddress(std::string_view text, RoomAddress& out, std::string& error);
+
+}  // namespace pa::room

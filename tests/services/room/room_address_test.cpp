@@ -1,0 +1,52 @@
+// One reading of ADDR:PORT for the client, the server and the load generator.
+
+#include <gtest/gtest.h>
+
+#include "services/room/room_address.h"
+
+namespace pa::room {
+namespace {
+
+TEST(RoomAddress, ReadsHostAndPortAndRefusesWhatIsNotAnAddress) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* host;
+    unsigned port;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:5055", true, "127.0.0.1", 5055, ""},
+      {"0.0.0.0:0", true, "0.0.0.0", 0, ""},
+      {"game.example.org:65535", true, "game.example.org", 65535, ""},
+      {"room-2_a:00080", true, "room-2_a", 80, ""},
+      {"127.0.0.1:", false, "", 0, "no PORT"},
+      {":5055", false, "", 0, "no ADDR"},
+      {"127.0.0.1", false, "", 0, "ADDR:PORT"},
+      {"", false, "", 0, "ADDR:PORT"},
+      {"127.0.0.1:65536", false, "", 0, "0 to 65535"},
+      {"127.0.0.1:99999999999999999999", false, "", 0, "0 to 65535"},
+      {"127.0.0.1:-1", false, "", 0, "decimal digits"},
+      {"127.0.0.1:+80", false, "", 0, "decimal digits"},
+      {"127.0.0.1:80 ", false, "", 0, "decimal digits"},
+      {"127.0.0.1:0x50", false, "", 0, "decimal digits"},
+      {" 127.0.0.1:80", false, "", 0, "cannot hold"},
+      {"::1:80", false, "", 0, "cannot hold"},
+      {"host/x:80", false, "", 0, "cannot hold"},
+  };
+  for (const Case& c : cases) {
+    RoomAddress address{"unchanged", 7};
+    std::string error;
+    EXPECT_EQ(ParseRoomAddress(c.text, address, error), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(address.host, c.host) << c.text;
+      EXPECT_EQ(address.port, c.port) << c.text;
+    } else {
+      EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+      EXPECT_EQ(address.host, "unchanged") << "a refused address leaves the result alone";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pa::room
