@@ -8,8 +8,6 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include "engine/headless_presenter.h"
-#include "engine/url_opener.h"
 #include "engine/world.h"
 
 namespace pa {
@@ -120,8 +118,6 @@ Runtime::Runtime(RuntimeOptions options, std::unique_ptr<Presenter> presenter)
   impl_->presenter =
       presenter ? std::move(presenter) : MakeHeadlessPresenter(options.headlessScreen);
   w.screen = impl_->presenter->InitialScreenSize();
-  // A player with a window gets the browser; headless runs only log the address.
-  if (!dynamic_cast<HeadlessPresenter*>(impl_->presenter.get())) w.urlOpener = OpenUrlInBrowser;
   SceneRecord persistent;
   persistent.id = w.nextSceneId++;
   persistent.name = "DontDestroyOnLoad";

@@ -5,12 +5,12 @@
 // named placement and reports to the handler given with the showing. Every report arrives on
 // the main thread in a later frame than the call that asked for it.
 
-#include <cassert>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "platform/engine/event.h"
+#include "platform/services.h"
 
 namespace pa {
 
@@ -44,30 +44,5 @@ class FallbackAdNetwork {
   // `result` is called once; with no ad ready it is called with Failed.
   virtual void Show(std::string_view placementId, std::function<void(ShowResult)> result) = 0;
 };
-
-namespace detail {
-inline PrimaryAdNetwork*& PrimaryAdsSlot() {
-  static PrimaryAdNetwork* network = nullptr;
-  return network;
-}
-inline FallbackAdNetwork*& FallbackAdsSlot() {
-  static FallbackAdNetwork* network = nullptr;
-  return network;
-}
-}  // namespace detail
-
-// Set by apps/ (or a test) before any game code runs.
-inline void SetAds(PrimaryAdNetwork* primary, FallbackAdNetwork* fallback) {
-  detail::PrimaryAdsSlot() = primary;
-  detail::FallbackAdsSlot() = fallback;
-}
-inline PrimaryAdNetwork& PrimaryAds() {
-  assert(detail::PrimaryAdsSlot() && "pa::SetAds was not called");
-  return *detail::PrimaryAdsSlot();
-}
-inline FallbackAdNetwork& FallbackAds() {
-  assert(detail::FallbackAdsSlot() && "pa::SetAds was not called");
-  return *detail::FallbackAdsSlot();
-}
 
 }  // namespace pa

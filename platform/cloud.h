@@ -9,7 +9,6 @@
 // object (its id, times, fetched fields) only when it delivers the callback, so game code
 // never sees an object change under its feet within a frame.
 
-#include <cassert>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -23,6 +22,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "platform/services.h"
 
 namespace pa {
 
@@ -119,12 +120,12 @@ class CloudObject {
     return object;
   }
 
-  const std::string& ClassName() const { return className_; }
+  const std::string& className() const { return className_; }
   // Empty until the object was saved for the first time.
-  const std::string& ObjectId() const { return objectId_; }
-  bool IsNew() const { return objectId_.empty(); }
-  std::optional<Clock::time_point> CreatedAt() const { return createdAt_; }
-  std::optional<Clock::time_point> UpdatedAt() const { return updatedAt_; }
+  const std::string& objectId() const { return objectId_; }
+  bool isNew() const { return objectId_.empty(); }
+  std::optional<Clock::time_point> createdAt() const { return createdAt_; }
+  std::optional<Clock::time_point> updatedAt() const { return updatedAt_; }
 
   bool Has(std::string_view key) const { return fields_.count(std::string(key)) > 0; }
   const CloudValue& Get(std::string_view key) const {
@@ -161,7 +162,7 @@ class CloudObject {
     if (auto* p = std::get_if<CloudObjectPtr>(&Get(key))) return *p;
     return nullptr;
   }
-  const std::map<std::string, CloudValue, std::less<>>& Fields() const { return fields_; }
+  const std::map<std::string, CloudValue, std::less<>>& fields() const { return fields_; }
 
   template <typename T>
   void Set(std::string_view key, T&& value) {
@@ -180,7 +181,7 @@ class CloudObject {
     dirty_.erase(k);
   }
 
-  const CloudAcl* Acl() const { return acl_ ? &*acl_ : nullptr; }
+  const CloudAcl* acl() const { return acl_ ? &*acl_ : nullptr; }
   void SetAcl(CloudAcl acl) {
     acl_ = std::move(acl);
     aclDirty_ = true;
@@ -188,50 +189,16 @@ class CloudObject {
 
   // Changed since the last save or fetch: set keys, pending increments, a new ACL, or never
   // saved at all.
-  bool IsDirty() const { return IsNew() || !dirty_.empty() || !increments_.empty() || aclDirty_; }
-  const std::set<std::string, std::less<>>& DirtyKeys() const { return dirty_; }
-  const std::map<std::string, std::int64_t, std::less<>>& PendingIncrements() const {
+  bool isDirty() const { return isNew() || !dirty_.empty() || !increments_.empty() || aclDirty_; }
+  const std::set<std::string, std::less<>>& dirtyKeys() const { return dirty_; }
+  const std::map<std::string, std::int64_t, std::less<>>& pendingIncrements() const {
     return increments_;
   }
-  bool AclDirty() const { return aclDirty_; }
-
-  // For backend implementations only: what a completed save, fetch or query tells.
-  struct Stored {
-    std::string objectId;
-    std::optional<Clock::time_point> createdAt, updatedAt;
-  };
-  void BackendSetStored(const Stored& stored) {
-    if (!stored.objectId.empty()) objectId_ = stored.objectId;
-    if (stored.createdAt) createdAt_ = stored.createdAt;
-    if (stored.updatedAt) updatedAt_ = stored.updatedAt;
-  }
-  void BackendSetField(const std::string& key, CloudValue value) {
-    fields_[key] = std::move(value);
-  }
-  void BackendSetAcl(std::optional<CloudAcl> acl) { acl_ = std::move(acl); }
-  void BackendClearFields() { fields_.clear(); }
-  // Forgets what was sent: `sent` holds the keys and increments a save carried; anything
-  // changed again since then stays marked for the next save.
-  void BackendMarkSaved(const std::set<std::string, std::less<>>& sentKeys,
-                        const std::map<std::string, std::int64_t, std::less<>>& sentIncrements,
-                        bool sentAcl) {
-    for (const auto& k : sentKeys)
-      dirty_.erase(k);
-    for (const auto& [k, amount] : sentIncrements) {
-      auto it = increments_.find(k);
-      if (it == increments_.end()) continue;
-      it->second -= amount;
-      if (it->second == 0) increments_.erase(it);
-    }
-    if (sentAcl) aclDirty_ = false;
-  }
-  void BackendClearChanges() {
-    dirty_.clear();
-    increments_.clear();
-    aclDirty_ = false;
-  }
+  bool aclDirty() const { return aclDirty_; }
 
  private:
+  // Backends write what they stored through CloudObjectAccess (platform/access/).
+  friend struct CloudObjectAccess;
   std::string className_;
   std::string objectId_;
   std::optional<Clock::time_point> createdAt_, updatedAt_;
@@ -274,15 +241,17 @@ class CloudQuery {
     return *this;
   }
 
-  const std::string& ClassName() const { return className_; }
-  const std::vector<Condition>& Conditions() const { return conditions_; }
-  const std::optional<std::string>& OrderDescending() const { return orderDescending_; }
-  std::optional<int> GetLimit() const { return limit_; }
+  const std::string& className() const { return className_; }
+  const std::vector<Condition>& conditions() const { return conditions_; }
+  const std::optional<std::string>& orderDescending() const { return orderDescending_; }
+  std::optional<int> limit() const { return limit_; }
 
   static constexpr int kDefaultLimit = 100;
   static constexpr int kMaxLimit = 1000;
 
  private:
+  // Backends write what they stored through CloudObjectAccess (platform/access/).
+  friend struct CloudObjectAccess;
   std::string className_;
   std::vector<Condition> conditions_;
   std::optional<std::string> orderDescending_;
@@ -324,7 +293,7 @@ class CloudBackend {
                      DoneCallback done) = 0;
   virtual void LogOut(DoneCallback done) = 0;
   // Null when nobody is signed in.
-  virtual const CloudUser* CurrentUser() const = 0;
+  virtual const CloudUser* currentUser() const = 0;
 
   virtual void Find(const CloudQuery& query, FindCallback done) = 0;
   // Refreshes every field of `object` (which must have an id) from the backend.
@@ -341,21 +310,5 @@ class CloudBackend {
   // Delivers completed callbacks; the engine calls it once per frame.
   virtual void Pump() = 0;
 };
-
-namespace detail {
-inline CloudBackend*& CloudSlot() {
-  static CloudBackend* backend = nullptr;
-  return backend;
-}
-}  // namespace detail
-
-// Set by apps/ (or a test) before any game code runs.
-inline void SetCloud(CloudBackend* backend) {
-  detail::CloudSlot() = backend;
-}
-inline CloudBackend& Cloud() {
-  assert(detail::CloudSlot() && "pa::SetCloud was not called");
-  return *detail::CloudSlot();
-}
 
 }  // namespace pa

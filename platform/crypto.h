@@ -3,7 +3,6 @@
 // Cipher, key derivation, Base64 and the secure random source that the game's local store and
 // account generation use. The game cannot link a crypto library itself, so apps/ sets one.
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,6 +10,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/services.h"
 
 namespace pa {
 
@@ -55,21 +56,5 @@ class CryptoProvider {
   // From the operating system's cryptographically secure source.
   virtual BytesResult SecureRandomBytes(std::size_t count) = 0;
 };
-
-namespace detail {
-inline CryptoProvider*& CryptoSlot() {
-  static CryptoProvider* provider = nullptr;
-  return provider;
-}
-}  // namespace detail
-
-// Set by apps/ (or a test) before any game code runs.
-inline void SetCrypto(CryptoProvider* provider) {
-  detail::CryptoSlot() = provider;
-}
-inline CryptoProvider& Crypto() {
-  assert(detail::CryptoSlot() && "pa::SetCrypto was not called");
-  return *detail::CryptoSlot();
-}
 
 }  // namespace pa

@@ -2,10 +2,11 @@
 
 // The player's preference store: strings by key, kept on the device between runs.
 
-#include <cassert>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "platform/services.h"
 
 namespace pa {
 
@@ -34,21 +35,5 @@ class PreferenceStore {
   // Writes the current contents again (for a caller that wants a last word before quitting).
   [[nodiscard]] virtual PrefsStatus Save() = 0;
 };
-
-namespace detail {
-inline PreferenceStore*& PrefsSlot() {
-  static PreferenceStore* store = nullptr;
-  return store;
-}
-}  // namespace detail
-
-// Set by apps/ (or a test) before any game code runs.
-inline void SetPrefs(PreferenceStore* store) {
-  detail::PrefsSlot() = store;
-}
-inline PreferenceStore& Prefs() {
-  assert(detail::PrefsSlot() && "pa::SetPrefs was not called");
-  return *detail::PrefsSlot();
-}
 
 }  // namespace pa

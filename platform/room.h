@@ -6,10 +6,10 @@
 //
 // Everything answers later: callbacks, remote calls and object notifications run while the
 // engine pumps the service (step 2 of a frame), on the main thread, in the order the server
-// sent them. The one exception is a remote call to all players: it runs on the sender at
-// once, before the call returns, so the sender's copy never lags its own decision.
+// sent them. The one exception is a remote call to all players through a NetworkView: it runs
+// on the sender at once, before the call returns, so the sender's copy never lags its own
+// decision.
 
-#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,6 +21,7 @@
 
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
+#include "platform/services.h"
 
 namespace pa {
 
@@ -44,16 +45,16 @@ using RoomValue = std::variant<bool, std::uint8_t, std::int16_t, std::int32_t, f
 using RoomValues = std::vector<RoomValue>;
 
 struct RoomPlayer {
-  int ActorNumber = 0;  // from 1 in join order, never reused within a room
-  std::string NickName;
-  std::string UserId;  // empty unless the room publishes user ids
-  bool IsMasterClient = false;
-  bool IsLocal = false;
+  int actorNumber = 0;  // from 1 in join order, never reused within a room
+  std::string nickName;
+  std::string userId;  // empty unless the room publishes user ids
+  bool isMasterClient = false;
+  bool isLocal = false;
 };
 
 struct RoomOptions {
-  std::uint8_t MaxPlayers = 0;  // 0: the server's own cap
-  bool PublishUserId = false;
+  std::uint8_t maxPlayers = 0;  // 0: the server's own cap
+  bool publishUserId = false;
 };
 
 enum class RpcTarget : std::uint8_t { All = 0, Others = 1, MasterClient = 2 };
@@ -75,30 +76,30 @@ enum class JoinFailure : std::uint8_t {
 };
 
 struct RoomEvent {
-  std::uint8_t Code = 0;
-  int Sender = 0;  // actor number stamped by the server
-  RoomValues Content;
+  std::uint8_t code = 0;
+  int sender = 0;  // actor number stamped by the server
+  RoomValues content;
 };
 
 // Position, facing (scale) and chosen integer animator parameters of a networked object.
 struct SyncState {
-  NetVector3 Position;
-  NetVector3 Scale{1, 1, 1};
-  std::vector<std::pair<std::string, std::int32_t>> Parameters;
+  NetVector3 position;
+  NetVector3 scale{1, 1, 1};
+  std::vector<std::pair<std::string, std::int32_t>> parameters;
   friend bool operator==(const SyncState&, const SyncState&) = default;
 };
 
 // A networked object as the room knows it. Owner 0 means the room owns it: it stays when
 // its creator leaves and the master client speaks for it.
 struct NetObject {
-  int ViewId = 0;
-  int Owner = 0;
-  int Creator = 0;
-  std::string Path;  // resource path of the template
-  NetVector3 Position;
-  NetQuaternion Rotation;
-  std::uint8_t Group = 0;
-  std::optional<SyncState> State;  // the latest state, for a player who joins later
+  int viewId = 0;
+  int owner = 0;
+  int creator = 0;
+  std::string path;  // resource path of the template
+  NetVector3 position;
+  NetQuaternion rotation;
+  std::uint8_t group = 0;
+  std::optional<SyncState> state;  // the latest state, for a player who joins later
 };
 
 // Connection, lobby and room notifications. Override what you need.
@@ -136,26 +137,26 @@ class RoomClient {
 
   // Connection. The version separates players: clients of different versions never meet.
   virtual void SetPlayerName(std::string name) = 0;
-  virtual const std::string& PlayerName() const = 0;
+  virtual const std::string& playerName() const = 0;
   virtual bool ConnectUsingSettings(std::string gameVersion) = 0;
   virtual void Disconnect() = 0;
   virtual void SetSendRate(int perSecond) = 0;
-  virtual int SendRate() const = 0;
-  virtual bool IsConnected() const = 0;
-  virtual bool InLobby() const = 0;
+  virtual int sendRate() const = 0;
+  virtual bool isConnected() const = 0;
+  virtual bool inLobby() const = 0;
 
   // Rooms.
   virtual bool JoinOrCreateRoom(const std::string& name, const RoomOptions& options) = 0;
   virtual bool LeaveRoom() = 0;
-  virtual bool InRoom() const = 0;
-  virtual const std::string& RoomName() const = 0;
-  virtual int RoomMaxPlayers() const = 0;
-  virtual int PlayerCount() const = 0;
-  virtual std::vector<RoomPlayer> PlayerList() const = 0;  // by actor number
+  virtual bool inRoom() const = 0;
+  virtual const std::string& roomName() const = 0;
+  virtual int roomMaxPlayers() const = 0;
+  virtual int playerCount() const = 0;
+  virtual std::vector<RoomPlayer> playerList() const = 0;  // by actor number
   virtual std::optional<RoomPlayer> FindPlayer(int actorNumber) const = 0;
-  virtual std::optional<RoomPlayer> LocalPlayer() const = 0;
-  virtual std::optional<RoomPlayer> MasterClient() const = 0;
-  virtual bool IsMasterClient() const = 0;
+  virtual std::optional<RoomPlayer> localPlayer() const = 0;
+  virtual std::optional<RoomPlayer> masterClient() const = 0;
+  virtual bool isMasterClient() const = 0;
 
   // Listeners; remove them before they go away. Adding or removing inside a callback is safe.
   virtual void AddCallbackTarget(RoomCallbacks* target) = 0;
@@ -174,6 +175,8 @@ class RoomClient {
                           const NetQuaternion& rotation, std::uint8_t group, bool roomObject) = 0;
   virtual void Destroy(int viewId) = 0;
   virtual std::optional<NetObject> FindObject(int viewId) const = 0;
+  // Sends a remote call; the server relays it to its targets. The sender's own copy of a
+  // call to all is run by its NetworkView, not here.
   virtual void Rpc(int viewId, std::string_view method, RpcTarget target,
                    const RoomValues& args) = 0;
   virtual void RpcTo(int viewId, std::string_view method, int actorNumber,
@@ -186,7 +189,7 @@ class RoomClient {
 
 // Who sent a remote call: the actor number the server stamped on it.
 struct RpcInfo {
-  int Sender = 0;
+  int sender = 0;
 };
 using RpcHandler = std::function<void(const RoomValues& args, const RpcInfo& info)>;
 
@@ -222,14 +225,14 @@ class NetworkView : public Component {
   void RPC(std::string_view method, RpcTarget target, const RoomValues& args = {});
   void RPC(std::string_view method, const RoomPlayer& target, const RoomValues& args = {});
 
-  // For the room layer: runs the handlers of `method`; false when none is registered.
-  bool Dispatch(const std::string& method, const RoomValues& args, const RpcInfo& info);
-  // For the room layer: the identity of a copy made outside a network instantiation.
-  void SetIdentity(int viewId, int owner, int creator);
-
   void OnDestroy() override;
 
  private:
+  // The room layer delivers calls and sets identities through NetworkViewAccess
+  // (platform/access/).
+  friend struct NetworkViewAccess;
+  // Runs the handlers of `method`; false when none is registered.
+  bool Dispatch(const std::string& method, const RoomValues& args, const RpcInfo& info);
   struct Registered {
     Handle<Component> component;
     std::string method;
@@ -273,20 +276,5 @@ GameObject* NetworkInstantiateRoomObject(std::string_view path, Vector3 position
 // Destroys a networked object here and on every client; only its owner (for a room object,
 // the master client) may.
 void NetworkDestroy(GameObject* object);
-
-inline RoomClient*& RoomSlot() {
-  static RoomClient* room = nullptr;
-  return room;
-}
-inline RoomClient& Room() {
-  assert(RoomSlot() && "the room service was not set");
-  return *RoomSlot();
-}
-inline void SetRoom(RoomClient* room) {
-  RoomSlot() = room;
-}
-inline bool HasRoom() {
-  return RoomSlot() != nullptr;
-}
 
 }  // namespace pa

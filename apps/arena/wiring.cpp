@@ -14,10 +14,13 @@
 #include "content/scenes/scene_names.h"
 #include "engine/headless_presenter.h"
 #include "engine/sdl/sdl_presenter.h"
+#include "engine/url_opener.h"
 #include "platform/ads.h"
 #include "platform/cloud.h"
 #include "platform/crypto.h"
 #include "platform/prefs.h"
+#include "platform/room.h"
+#include "platform/services.h"
 #include "services/ads/simulated_ads.h"
 #include "services/cloud/frame_paced_cloud.h"
 #include "services/cloud/parse_backend.h"
@@ -46,32 +49,22 @@ std::unique_ptr<Presenter> MakePresenter(const Options& options, std::string& er
 
 namespace {
 
-struct Services {
+// Owns the services of a run; the game reaches them through the table installed from them.
+struct OwnedServices {
   std::unique_ptr<FilePrefs> prefs;
   std::unique_ptr<OpenSslCrypto> crypto;
   std::unique_ptr<CloudBackend> cloud;
   std::unique_ptr<FramePacedCloud> pacedCloud;
   std::shared_ptr<room::RoomService> room;
   std::unique_ptr<SimulatedAds> ads;
-  ~Services() {
-    SetAds(nullptr, nullptr);
-    SetCloud(nullptr);
-    SetCrypto(nullptr);
-    SetPrefs(nullptr);
-  }
+  ~OwnedServices() { InstallServices({}); }
 };
-}  // namespace
 
-std::shared_ptr<void> WireServices(const Options& options, const std::string& dataDir,
-                                   Runtime& runtime) {
-  auto s = std::make_shared<Services>();
-  s->prefs = std::make_unique<FilePrefs>(dataDir);
-  SetPrefs(s->prefs.get());
-  s->crypto = std::make_unique<OpenSslCrypto>();
-  SetCrypto(s->crypto.get());
-  // A Parse Server when one is named, else the embedded backend in the data folder; nothing
-  // of the game works without one.
+// A Parse Server when one is named, else the embedded backend in the data folder; nothing of
+// the game works without one.
+std::unique_ptr<CloudBackend> OpenCloud(const Options& options, const std::string& dataDir) {
   std::string cloudError;
+  std::unique_ptr<CloudBackend> cloud;
   if (!options.parseUrl.empty()) {
     ParseCloudBackend::Settings settings;
     settings.serverUrl = options.parseUrl;
@@ -84,34 +77,57 @@ std::shared_ptr<void> WireServices(const Options& options, const std::string& da
         std::exit(1);
       }
     }
-    s->cloud = ParseCloudBackend::Create(settings, cloudError);
+    cloud = ParseCloudBackend::Create(settings, cloudError);
   } else {
-    s->cloud = SqliteCloudBackend::Open(
+    cloud = SqliteCloudBackend::Open(
         (std::filesystem::path(dataDir) / SqliteCloudBackend::kFileName).string(), cloudError);
   }
-  if (!s->cloud) {
+  if (!cloud) {
     spdlog::critical("cloud: cannot open the backend: {}", cloudError);
     std::exit(1);
   }
-  CloudBackend* cloud = s->cloud.get();
+  return cloud;
+}
+
+}  // namespace
+
+std::shared_ptr<void> WireServices(const Options& options, const std::string& dataDir,
+                                   Runtime& runtime) {
+  auto s = std::make_shared<OwnedServices>();
+  Services installed;
+  s->prefs = std::make_unique<FilePrefs>(dataDir);
+  installed.prefs = s->prefs.get();
+  s->crypto = std::make_unique<OpenSslCrypto>();
+  installed.crypto = s->crypto.get();
+
+  s->cloud = OpenCloud(options, dataDir);
+  installed.cloud = s->cloud.get();
   if (options.headless) {
     s->pacedCloud = std::make_unique<FramePacedCloud>(*s->cloud, [] { return Time::frameCount(); });
-    cloud = s->pacedCloud.get();
+    installed.cloud = s->pacedCloud.get();
   }
-  SetCloud(cloud);
-  runtime.AddPump([cloud] { cloud->Pump(); });
+  runtime.AddPump([cloud = installed.cloud] { cloud->Pump(); });
+
   // The first scene adds the ad wrapper only when the networks are there.
   s->ads = std::make_unique<SimulatedAds>(AdSettingsFromEnvironment());
-  SetAds(&s->ads->primary(), &s->ads->fallback());
+  installed.primaryAds = &s->ads->primary();
+  installed.fallbackAds = &s->ads->fallback();
   runtime.AddPump([ads = s->ads.get()] { ads->Pump(); });
+
   std::string roomError;
   s->room = room::RoomService::Start(options.room, &roomError);
-  if (s->room)
+  if (s->room) {
+    installed.room = &s->room->client();
     runtime.AddPump([room = std::weak_ptr(s->room)] {
       if (auto r = room.lock()) r->Pump();
     });
-  else
+  } else {
     spdlog::error("room: {}", roomError);
+  }
+
+  InstallServices(installed);
+  // A player with a window gets the browser; headless runs only log the address.
+  if (!options.headless) runtime.SetUrlOpener(OpenUrlInBrowser);
   return s;
 }
 

@@ -141,10 +141,10 @@ void FillPlayers(const std::string& path, long players) {
 }
 
 CloudObjectPtr NewPlayer(CloudBackend& b, int level) {
-  auto acl = CloudAcl::PublicReadOwnerWrite(b.CurrentUser()->objectId);
+  auto acl = CloudAcl::PublicReadOwnerWrite(b.currentUser()->objectId);
   auto player = CloudObject::Create("player");
   player->SetAcl(acl);
-  player->Set("userName", b.CurrentUser()->userName);
+  player->Set("userName", b.currentUser()->userName);
   player->Set("playerName", "bench");
   player->Set("level", level);
   player->Set("exp", 0);
@@ -171,7 +171,7 @@ Workload RunWorkload(const std::function<std::unique_ptr<CloudBackend>()>& make,
   std::vector<CloudObjectPtr> created;
   w.create = Summarise(Time(rounds, [&] {
     auto zonbi = CloudObject::Create("zonbi");
-    zonbi->SetAcl(CloudAcl::PublicReadOwnerWrite(b->CurrentUser()->objectId));
+    zonbi->SetAcl(CloudAcl::PublicReadOwnerWrite(b->currentUser()->objectId));
     zonbi->Set("userName", name);
     zonbi->Set("stage", 0);
     zonbi->Set("point", 0);
@@ -180,7 +180,7 @@ Workload RunWorkload(const std::function<std::unique_ptr<CloudBackend>()>& make,
   }));
   int k = 0;
   w.get = Summarise(Time(rounds, [&] {
-    auto o = CloudObject::WithoutData("zonbi", created[k++ % created.size()]->ObjectId());
+    auto o = CloudObject::WithoutData("zonbi", created[k++ % created.size()]->objectId());
     if (auto e = Sync(*b, [&](auto d) { b->Fetch(o, d); })) Die(e.message);
   }));
   w.rank = Summarise(Time(rounds, [&] {

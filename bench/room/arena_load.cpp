@@ -199,28 +199,28 @@ void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared, Counter
       const bool play = phase == Phase::Play && o.mode == "play" && b.view != 0;
       b.client.Pump();
       if (b.failed) continue;
-      if (b.inLobby && !b.client.InRoom() && o.mode != "idle") {
+      if (b.inLobby && !b.client.inRoom() && o.mode != "idle") {
         b.inLobby = false;
         b.client.JoinOrCreateRoom(b.room, pa::RoomOptions{4, true});
       }
       if (o.mode == "join") {
         // Churn: leave as soon as the room is joined, join again from the lobby.
-        if (b.client.InRoom() && phase == Phase::Play) b.client.LeaveRoom();
+        if (b.client.inRoom() && phase == Phase::Play) b.client.LeaveRoom();
         continue;
       }
       if (o.mode == "idle") {
-        if (!counted[i] && b.client.IsConnected()) {
+        if (!counted[i] && b.client.isConnected()) {
           counted[i] = true;
           shared.ready.fetch_add(1);
         }
         continue;
       }
-      if (!b.client.InRoom()) continue;
+      if (!b.client.inRoom()) continue;
       if (b.view == 0) {
-        b.actor = b.client.LocalPlayer()->ActorNumber;
+        b.actor = b.client.localPlayer()->actorNumber;
         b.view = b.client.Instantiate("Player/Moulds/Player", {}, {}, 0, false);
       }
-      if (!counted[i] && b.client.PlayerCount() == b.expected) {
+      if (!counted[i] && b.client.playerCount() == b.expected) {
         counted[i] = true;
         b.roomSize = b.expected;
         shared.ready.fetch_add(1);
@@ -232,9 +232,9 @@ void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared, Counter
         // or stall together would otherwise send together from then on, in bursts no
         // crowd of players makes.
         nextSync[i] += syncGap * ((now - nextSync[i]) / syncGap + 1);
-        b.state.Position.x = static_cast<float>(i % 17);
-        b.state.Position.y += 0.01f;
-        b.state.Parameters = {{"state", 1}};
+        b.state.position.x = static_cast<float>(i % 17);
+        b.state.position.y += 0.01f;
+        b.state.parameters = {{"state", 1}};
         b.client.Sync(b.view, b.state);
         queued = true;
       }

@@ -20,9 +20,9 @@ using Clock = std::chrono::steady_clock;
 
 SyncState PlayerState(float x) {
   SyncState s;
-  s.Position = {x, 2, 0};
-  s.Scale = {-1, 1, 1};
-  s.Parameters = {{"state", 1000}};
+  s.position = {x, 2, 0};
+  s.scale = {-1, 1, 1};
+  s.parameters = {{"state", 1000}};
   return s;
 }
 
@@ -112,16 +112,16 @@ void BM_ClientServiceStep(benchmark::State& state) {
     c->SetSendRate(30);
     c->ConnectUsingSettings("0.0.1");
     const auto until = Clock::now() + std::chrono::seconds(5);
-    while (!c->InLobby() && Clock::now() < until) {
+    while (!c->inLobby() && Clock::now() < until) {
       c->Pump();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     c->JoinOrCreateRoom("Battle", RoomOptions{4, true});
-    while (!c->InRoom() && Clock::now() < until) {
+    while (!c->inRoom() && Clock::now() < until) {
       c->Pump();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (!c->InRoom()) {
+    if (!c->inRoom()) {
       state.SkipWithError("could not join");
       return;
     }

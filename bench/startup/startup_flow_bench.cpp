@@ -12,6 +12,7 @@
 #include "engine/runtime.h"
 #include "game/app/load_manager.h"
 #include "game/app/screen_fade.h"
+#include "platform/access/cloud_object_access.h"
 #include "platform/cloud.h"
 #include "platform/crypto.h"
 #include "platform/engine.h"
@@ -32,11 +33,9 @@ Flow PlayOnce() {
   FakeCloud cloud;
   MemoryPrefs prefs;
   pa::OpenSslCrypto crypto;
-  pa::SetCloud(&cloud);
-  pa::SetPrefs(&prefs);
-  pa::SetCrypto(&crypto);
+  pa::InstallServices({.prefs = &prefs, .crypto = &crypto, .cloud = &cloud});
   auto version = pa::CloudObject::WithoutData("version", "v1");
-  version->BackendSetField("android", std::string(pa::Application::version()));
+  pa::CloudObjectAccess::SetField(*version, "android", std::string(pa::Application::version()));
   cloud.classes["version"] = {version};
 
   Flow flow;
@@ -77,9 +76,7 @@ Flow PlayOnce() {
     }
     runtime.Clear();
   }
-  pa::SetCloud(nullptr);
-  pa::SetPrefs(nullptr);
-  pa::SetCrypto(nullptr);
+  pa::InstallServices({});
   return flow;
 }
 

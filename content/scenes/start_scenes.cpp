@@ -70,7 +70,7 @@ void BuildFirstScene() {
   AddItemTables(*manager, *app);
   AddLoadOverlay(*manager, *app);
   // The ad wrapper needs the ad networks; a run without them (some tests) has no ads.
-  if (pa::detail::PrimaryAdsSlot() && pa::detail::FallbackAdsSlot()) {
+  if (pa::services().primaryAds && pa::services().fallbackAds) {
     app->adsShow = manager->AddComponent<AdsShow>();
   }
   GameObject::Create("InitializeScene")->AddComponent<InitializeScene>();

@@ -131,5 +131,5 @@ void Authentication::Initialize() {
 
 void Authentication::OnDestroy() {
   // At the end of a run the backend may already be gone (tests tear it down first).
-  if (pa::detail::CloudSlot()) LogoutCloud();
+  if (pa::services().cloud) LogoutCloud();
 }

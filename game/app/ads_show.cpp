@@ -19,7 +19,7 @@ void AdsShow::Start() {
 
 void AdsShow::OnDestroy() {
   // The networks may already be gone when the application shuts down.
-  if (subscription_ && pa::detail::PrimaryAdsSlot())
+  if (subscription_ && pa::services().primaryAds)
     pa::PrimaryAds().onAdFinished.Remove(subscription_);
 }
 

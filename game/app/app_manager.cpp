@@ -199,7 +199,7 @@ void AppManager::UpdateSaveItemBuffTime() {
   const std::string fallback = std::to_string(ToBinary(DefaultItemExpTime()));
   // A manager made without a store (tests of other parts) starts with no buff.
   const std::string text =
-      pa::detail::PrefsSlot() ? pa::Prefs().GetString(ITEM_EXP_TIME_KEY, fallback) : fallback;
+      pa::services().prefs ? pa::Prefs().GetString(ITEM_EXP_TIME_KEY, fallback) : fallback;
   std::int64_t stored = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), stored);
   std::optional<Clock::time_point> when;

@@ -26,7 +26,7 @@ bool PlayerData::ItemFree() const {
 
 void PlayerData::Request(std::function<void(bool)> callback) {
   // Signed out, the query looks for an empty name and finds nothing.
-  const pa::CloudUser* user = pa::Cloud().CurrentUser();
+  const pa::CloudUser* user = pa::Cloud().currentUser();
   const std::string userName = user ? user->userName : std::string();
   auto self = shared_from_this();
   pa::Cloud().Find(
@@ -67,7 +67,7 @@ void PlayerData::Request(std::function<void(bool)> callback) {
             self->requestError = false;
             if (callback) callback(true);
           };
-          if (item && !item->ObjectId().empty()) {
+          if (item && !item->objectId().empty()) {
             pa::Cloud().Fetch(item, finish);
           } else {
             // Already a later frame: this is the query's answer.
@@ -83,7 +83,7 @@ pa::Routine PlayerData::Create(std::string name, std::function<void(bool)> callb
 
 pa::Routine PlayerData::CreateRoutine(std::shared_ptr<PlayerData> self, std::string name,
                                       std::function<void(bool)> callback) {
-  const pa::CloudUser* user = pa::Cloud().CurrentUser();
+  const pa::CloudUser* user = pa::Cloud().currentUser();
   if (!user) {
     pa::Debug::Log("player data: nobody is signed in, the character cannot be created");
     if (callback) callback(false);

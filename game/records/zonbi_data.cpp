@@ -12,7 +12,7 @@ void ZonbiData::AddPoint(int num) {
 
 void ZonbiData::Request(std::function<void(bool)> callback) {
   // Signed out, the query looks for an empty name, finds nothing and fails like a missing record.
-  const pa::CloudUser* user = pa::Cloud().CurrentUser();
+  const pa::CloudUser* user = pa::Cloud().currentUser();
   const std::string userName = user ? user->userName : std::string();
   pa::Cloud().Find(pa::CloudQuery("zonbi").WhereEqualTo("userName", userName),
                    [self = shared_from_this(), callback](const pa::CloudError& error,
@@ -35,7 +35,7 @@ pa::Routine ZonbiData::Create(std::function<void(bool)> callback) {
 
 pa::Routine ZonbiData::CreateRoutine(std::shared_ptr<ZonbiData> self,
                                      std::function<void(bool)> callback) {
-  const pa::CloudUser* user = pa::Cloud().CurrentUser();
+  const pa::CloudUser* user = pa::Cloud().currentUser();
   if (!user) {
     pa::Debug::Log("zonbi data: nobody is signed in, the record cannot be created");
     if (callback) callback(false);

@@ -78,7 +78,7 @@ class SimulatedFallbackNetwork : public FallbackAdNetwork {
 
 // Both networks and their pump, as apps/ wires them:
 //   SimulatedAds ads(AdSettingsFromEnvironment());
-//   SetAds(&ads.primary(), &ads.fallback());
+//   InstallServices({.primaryAds = &ads.primary(), .fallbackAds = &ads.fallback()});
 //   AddServicePump([&ads] { ads.Pump(); });
 class SimulatedAds {
  public:

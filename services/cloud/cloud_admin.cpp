@@ -123,9 +123,9 @@ class ParseAdmin final : public CloudAdmin {
  private:
   static Json ToJson(const CloudObject& o) {
     Json row = Json::object();
-    for (const auto& [key, value] : o.Fields())
+    for (const auto& [key, value] : o.fields())
       row[key] = EncodeValue(value);
-    row["objectId"] = o.ObjectId();
+    row["objectId"] = o.objectId();
     return row;
   }
   bool PumpUntil(const bool& finished) {

@@ -98,14 +98,14 @@ CloudError CheckValue(std::string_view key, const CloudValue& value) {
   } else if (auto* d = std::get_if<double>(&value)) {
     if (!std::isfinite(*d)) return Invalid("value of \"" + Shown(key) + "\" is not a number");
   } else if (auto* p = std::get_if<CloudObjectPtr>(&value)) {
-    if (*p) return CheckClassName((*p)->ClassName());
+    if (*p) return CheckClassName((*p)->className());
   }
   return CloudError::Ok();
 }
 
 CloudError CheckQuery(const CloudQuery& query) {
-  if (auto e = CheckClassName(query.ClassName())) return e;
-  for (const auto& c : query.Conditions()) {
+  if (auto e = CheckClassName(query.className())) return e;
+  for (const auto& c : query.conditions()) {
     if (!IsValidName(c.key)) return Invalid("bad key name \"" + Shown(c.key) + "\" in a query");
     if (std::holds_alternative<std::monostate>(c.value) ||
         std::holds_alternative<CloudObjectPtr>(c.value)) {
@@ -116,10 +116,10 @@ CloudError CheckQuery(const CloudQuery& query) {
     }
     if (auto e = CheckValue(c.key, c.value)) return e;
   }
-  if (query.OrderDescending() && !IsValidName(*query.OrderDescending())) {
-    return Invalid("bad order key \"" + Shown(*query.OrderDescending()) + "\"");
+  if (query.orderDescending() && !IsValidName(*query.orderDescending())) {
+    return Invalid("bad order key \"" + Shown(*query.orderDescending()) + "\"");
   }
-  if (auto limit = query.GetLimit(); limit && (*limit < 0 || *limit > CloudQuery::kMaxLimit)) {
+  if (auto limit = query.limit(); limit && (*limit < 0 || *limit > CloudQuery::kMaxLimit)) {
     return Invalid("query limit " + std::to_string(*limit) + " is outside 0 to " +
                    std::to_string(CloudQuery::kMaxLimit));
   }

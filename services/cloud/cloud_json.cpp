@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/access/cloud_object_access.h"
 #include "services/cloud/cloud_checks.h"
 
 namespace pa::cloud {
@@ -16,7 +17,7 @@ Json EncodeValue(const CloudValue& value) {
     Json operator()(bool b) const { return b; }
     Json operator()(const CloudObjectPtr& p) const {
       if (!p) return nullptr;
-      return {{"__type", "Pointer"}, {"className", p->ClassName()}, {"objectId", p->ObjectId()}};
+      return {{"__type", "Pointer"}, {"className", p->className()}, {"objectId", p->objectId()}};
     }
   };
   return std::visit(Visitor{}, value);
@@ -119,7 +120,7 @@ std::optional<std::int64_t> ParseIsoTime(const std::string& iso) {
 
 bool FillObject(CloudObject& object, const Json& fields) {
   if (!fields.is_object()) return false;
-  CloudObject::Stored stored;
+  CloudObjectAccess::Stored stored;
   for (const auto& [key, value] : fields.items()) {
     if (key == "objectId") {
       if (value.is_string()) stored.objectId = value.get<std::string>();
@@ -129,13 +130,14 @@ bool FillObject(CloudObject& object, const Json& fields) {
         (key == "createdAt" ? stored.createdAt : stored.updatedAt) = TimePoint(*ms);
       }
     } else if (key == "ACL") {
-      object.BackendSetAcl(DecodeAcl(value));
+      CloudObjectAccess::SetAcl(object, DecodeAcl(value));
     } else if (IsValidName(key) && !IsReservedKey(key)) {
       // Kinds the game never stores (arrays, dates, files) are left out rather than guessed.
-      if (auto decoded = DecodeValue(value)) object.BackendSetField(key, std::move(*decoded));
+      if (auto decoded = DecodeValue(value))
+        CloudObjectAccess::SetField(object, key, std::move(*decoded));
     }
   }
-  object.BackendSetStored(stored);
+  CloudObjectAccess::SetStored(object, stored);
   return true;
 }
 

@@ -25,7 +25,7 @@ class FramePacedCloud final : public CloudBackend {
   void SignUp(const std::string& userName, const std::string& password, DoneCallback done) override;
   void LogIn(const std::string& userName, const std::string& password, DoneCallback done) override;
   void LogOut(DoneCallback done) override;
-  const CloudUser* CurrentUser() const override { return inner_.CurrentUser(); }
+  const CloudUser* currentUser() const override { return inner_.currentUser(); }
   void Find(const CloudQuery& query, FindCallback done) override;
   void Fetch(CloudObjectPtr object, DoneCallback done) override;
   void Save(CloudObjectPtr object, DoneCallback done) override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/access/cloud_object_access.h"
 #include "services/cloud/cloud_checks.h"
 #include "services/cloud/crypto.h"
 #include "services/cloud/save_plan.h"
@@ -95,7 +96,7 @@ std::string RandomUuid() {
 
 Json WhereJson(const CloudQuery& query) {
   Json where = Json::object();
-  for (const auto& c : query.Conditions()) {
+  for (const auto& c : query.conditions()) {
     Json value = cloud::EncodeValue(c.value);
     Json& slot = where[c.key];
     if (c.op == CloudQuery::Op::EqualTo) {
@@ -116,7 +117,7 @@ Json WhereJson(const CloudQuery& query) {
 // With validation on, an answer must fit what was asked: no more rows than the limit, and
 // every row satisfying every condition on the keys it carries.
 bool RowFits(const CloudQuery& query, const CloudObject& row) {
-  for (const auto& c : query.Conditions()) {
+  for (const auto& c : query.conditions()) {
     if (!row.Has(c.key)) return false;
     const CloudValue& v = row.Get(c.key);
     bool numeric =
@@ -367,17 +368,17 @@ void ParseCloudBackend::Find(const CloudQuery& query, FindCallback done) {
     });
     return;
   }
-  std::string path = "/classes/" + query.ClassName();
+  std::string path = "/classes/" + query.className();
   std::string sep = "?";
-  if (!query.Conditions().empty()) {
+  if (!query.conditions().empty()) {
     path += sep + "where=" + cloud::UrlEncode(WhereJson(query).dump());
     sep = "&";
   }
-  if (query.OrderDescending()) {
-    path += sep + "order=" + cloud::UrlEncode("-" + *query.OrderDescending() + ",-objectId");
+  if (query.orderDescending()) {
+    path += sep + "order=" + cloud::UrlEncode("-" + *query.orderDescending() + ",-objectId");
     sep = "&";
   }
-  if (query.GetLimit()) path += sep + "limit=" + std::to_string(*query.GetLimit());
+  if (query.limit()) path += sep + "limit=" + std::to_string(*query.limit());
   Send("GET", path, nullptr, true,
        [this, query, done = std::move(done)](CloudError error, const Json& json) {
          std::vector<CloudObjectPtr> objects;
@@ -387,7 +388,7 @@ void ParseCloudBackend::Find(const CloudQuery& query, FindCallback done) {
              error = Fail(Code::BadResponse, "query answer has no results");
            } else {
              for (const auto& row : *results) {
-               auto object = CloudObject::Create(query.ClassName());
+               auto object = CloudObject::Create(query.className());
                if (!row.is_object() || !row.contains("objectId") || !row["objectId"].is_string() ||
                    !IsObjectId(row["objectId"].get<std::string>())) {
                  error = Fail(Code::BadResponse, "query answer holds a malformed object");
@@ -400,7 +401,7 @@ void ParseCloudBackend::Find(const CloudQuery& query, FindCallback done) {
                }
                objects.push_back(std::move(object));
              }
-             int limit = query.GetLimit().value_or(CloudQuery::kDefaultLimit);
+             int limit = query.limit().value_or(CloudQuery::kDefaultLimit);
              if (!error && validation_ && static_cast<int>(objects.size()) > limit) {
                error = Fail(Code::BadResponse, "query answer is longer than its limit");
              }
@@ -416,11 +417,11 @@ void ParseCloudBackend::Find(const CloudQuery& query, FindCallback done) {
 
 void ParseCloudBackend::Fetch(CloudObjectPtr object, DoneCallback done) {
   CloudError bad;
-  if (!object || object->IsNew()) {
+  if (!object || object->isNew()) {
     bad = Fail(Code::InvalidInput, "fetch of an unsaved object");
-  } else if (auto e = cloud::CheckClassName(object->ClassName())) {
+  } else if (auto e = cloud::CheckClassName(object->className())) {
     bad = e;
-  } else if (!IsObjectId(object->ObjectId())) {
+  } else if (!IsObjectId(object->objectId())) {
     bad = Fail(Code::InvalidInput, "malformed object id");
   }
   if (bad) {
@@ -430,16 +431,16 @@ void ParseCloudBackend::Fetch(CloudObjectPtr object, DoneCallback done) {
     });
     return;
   }
-  Send("GET", "/classes/" + object->ClassName() + "/" + object->ObjectId(), nullptr, true,
+  Send("GET", "/classes/" + object->className() + "/" + object->objectId(), nullptr, true,
        [this, object, done = std::move(done)](CloudError error, const Json& json) {
-         if (!error && validation_ && json.value("objectId", "") != object->ObjectId()) {
+         if (!error && validation_ && json.value("objectId", "") != object->objectId()) {
            error = Fail(Code::BadResponse, "fetch answer is for another object");
          }
          Deliver([error, json, object, done] {
            Logged("fetch", error);
            if (!error) {
-             object->BackendClearFields();
-             object->BackendClearChanges();
+             CloudObjectAccess::ClearFields(*object);
+             CloudObjectAccess::ClearChanges(*object);
              cloud::FillObject(*object, json);
            }
            if (done) done(error);

@@ -36,7 +36,7 @@ class ParseCloudBackend final : public CloudBackend {
   void SignUp(const std::string& userName, const std::string& password, DoneCallback done) override;
   void LogIn(const std::string& userName, const std::string& password, DoneCallback done) override;
   void LogOut(DoneCallback done) override;
-  const CloudUser* CurrentUser() const override { return user_ ? &*user_ : nullptr; }
+  const CloudUser* currentUser() const override { return user_ ? &*user_ : nullptr; }
 
   void Find(const CloudQuery& query, FindCallback done) override;
   void Fetch(CloudObjectPtr object, DoneCallback done) override;

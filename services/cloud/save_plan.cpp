@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "platform/access/cloud_object_access.h"
 #include "services/cloud/cloud_checks.h"
 
 namespace pa::cloud {
@@ -17,9 +18,9 @@ struct Builder {
   CloudError Visit(const CloudObjectPtr& object) {
     auto [it, fresh] = marks.try_emplace(object.get(), Mark::Visiting);
     if (!fresh) {
-      if (it->second == Mark::Visiting && object->IsNew()) {
+      if (it->second == Mark::Visiting && object->isNew()) {
         return CloudError::Make(CloudError::Code::InvalidInput,
-                                "new objects of class \"" + object->ClassName() +
+                                "new objects of class \"" + object->className() +
                                     "\" point at each other; save one of them first");
       }
       return CloudError::Ok();
@@ -29,38 +30,38 @@ struct Builder {
                               "a save may carry at most " +
                                   std::to_string(CloudLimits::kMaxObjectsPerSave) + " objects");
     }
-    if (auto e = CheckClassName(object->ClassName())) return e;
-    for (const auto& [key, value] : object->Fields()) {
+    if (auto e = CheckClassName(object->className())) return e;
+    for (const auto& [key, value] : object->fields()) {
       if (auto* child = std::get_if<CloudObjectPtr>(&value); child && *child) {
         if (auto e = Visit(*child)) return e;
       }
     }
     it->second = Mark::Done;
-    if (object->IsDirty()) Add(object);
+    if (object->isDirty()) Add(object);
     return CloudError::Ok();
   }
 
   void Add(const CloudObjectPtr& object) {
     SaveEntry entry;
-    entry.className = object->ClassName();
-    entry.objectId = object->ObjectId();
-    const auto& increments = object->PendingIncrements();
-    for (const auto& key : object->DirtyKeys()) {
+    entry.className = object->className();
+    entry.objectId = object->objectId();
+    const auto& increments = object->pendingIncrements();
+    for (const auto& key : object->dirtyKeys()) {
       if (increments.count(key)) continue;
       entry.set[key] = Encode(object->Get(key));
       entry.sentKeys.insert(key);
     }
     // A new object is sent whole, so keys set before any save are not lost.
-    if (object->IsNew()) {
-      for (const auto& [key, value] : object->Fields()) {
+    if (object->isNew()) {
+      for (const auto& [key, value] : object->fields()) {
         if (increments.count(key) || entry.set.contains(key)) continue;
         entry.set[key] = Encode(value);
         entry.sentKeys.insert(key);
       }
     }
     entry.increments = increments;
-    if (object->AclDirty() || (object->IsNew() && object->Acl())) {
-      entry.acl = *object->Acl();
+    if (object->aclDirty() || (object->isNew() && object->acl())) {
+      entry.acl = *object->acl();
       entry.sentAcl = true;
     }
     entryOf[object.get()] = plan.entries.size();
@@ -69,9 +70,9 @@ struct Builder {
   }
 
   Json Encode(const CloudValue& value) {
-    if (auto* child = std::get_if<CloudObjectPtr>(&value); child && *child && (*child)->IsNew()) {
+    if (auto* child = std::get_if<CloudObjectPtr>(&value); child && *child && (*child)->isNew()) {
       return {{"__type", "Pointer"},
-              {"className", (*child)->ClassName()},
+              {"className", (*child)->className()},
               {"__entry", entryOf.at(child->get())}};
     }
     return EncodeValue(value);
@@ -89,9 +90,9 @@ CloudError BuildSavePlan(const CloudObjectPtr& root, SavePlan& plan) {
     const CloudObject* object = stack.back();
     stack.pop_back();
     if (!seen.emplace(object, true).second) continue;
-    for (const auto& [key, value] : object->Fields()) {
-      bool changed = object->IsNew() || object->DirtyKeys().count(key) ||
-                     object->PendingIncrements().count(key);
+    for (const auto& [key, value] : object->fields()) {
+      bool changed = object->isNew() || object->dirtyKeys().count(key) ||
+                     object->pendingIncrements().count(key);
       if (changed) {
         if (auto e = CheckKey(key)) return e;
         if (auto e = CheckValue(key, value)) return e;
@@ -124,17 +125,17 @@ void ApplySaveResults(SavePlan& plan, const std::vector<SaveResult>& results) {
     CloudObject& object = *plan.objects[i];
     const SaveEntry& entry = plan.entries[i];
     const SaveResult& result = results[i];
-    CloudObject::Stored stored{result.objectId, std::nullopt, std::nullopt};
+    CloudObjectAccess::Stored stored{result.objectId, std::nullopt, std::nullopt};
     if (result.createdMs) stored.createdAt = TimePoint(result.createdMs);
     if (result.updatedMs) stored.updatedAt = TimePoint(result.updatedMs);
-    object.BackendSetStored(stored);
+    CloudObjectAccess::SetStored(object, stored);
     auto sentIncrements = entry.increments;
-    object.BackendMarkSaved(entry.sentKeys, sentIncrements, entry.sentAcl);
+    CloudObjectAccess::MarkSaved(object, entry.sentKeys, sentIncrements, entry.sentAcl);
     // Increments made while the save was on its way stay pending on top of the new value.
     for (const auto& [key, value] : result.incremented) {
-      auto pending = object.PendingIncrements().find(key);
-      std::int64_t extra = pending == object.PendingIncrements().end() ? 0 : pending->second;
-      object.BackendSetField(key, value + extra);
+      auto pending = object.pendingIncrements().find(key);
+      std::int64_t extra = pending == object.pendingIncrements().end() ? 0 : pending->second;
+      CloudObjectAccess::SetField(object, key, value + extra);
     }
   }
 }

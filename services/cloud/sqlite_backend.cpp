@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/access/cloud_object_access.h"
 #include "services/cloud/cloud_checks.h"
 #include "services/cloud/cloud_json.h"
 #include "services/cloud/save_plan.h"
@@ -162,7 +163,7 @@ void SqliteCloudBackend::Find(const CloudQuery& query, FindCallback done) {
        done = std::move(done)](cloud::SqliteStore& store) mutable {
     std::vector<Json> rows;
     CloudError error = store.Find({token, false}, query, rows);
-    Post([error, rows = std::move(rows), className = query.ClassName(), done = std::move(done)] {
+    Post([error, rows = std::move(rows), className = query.className(), done = std::move(done)] {
       Logged("query", error);
       std::vector<CloudObjectPtr> objects;
       if (!error) {
@@ -179,28 +180,28 @@ void SqliteCloudBackend::Find(const CloudQuery& query, FindCallback done) {
 }
 
 void SqliteCloudBackend::Fetch(CloudObjectPtr object, DoneCallback done) {
-  if (!object || object->IsNew()) {
+  if (!object || object->isNew()) {
     Post([done = std::move(done)] {
       if (done)
         done(CloudError::Make(CloudError::Code::InvalidInput, "fetch of an unsaved object"));
     });
     return;
   }
-  if (auto e = cloud::CheckClassName(object->ClassName())) {
+  if (auto e = cloud::CheckClassName(object->className())) {
     Post([e, done = std::move(done)] {
       if (done) done(e);
     });
     return;
   }
-  Run([this, className = object->ClassName(), id = object->ObjectId(), object,
+  Run([this, className = object->className(), id = object->objectId(), object,
        token = sessionToken_, done = std::move(done)](cloud::SqliteStore& store) mutable {
     Json row;
     CloudError error = store.Get({token, false}, className, id, row);
     Post([error, row = std::move(row), object = std::move(object), done = std::move(done)] {
       Logged("fetch", error);
       if (!error) {
-        object->BackendClearFields();
-        object->BackendClearChanges();
+        CloudObjectAccess::ClearFields(*object);
+        CloudObjectAccess::ClearChanges(*object);
         cloud::FillObject(*object, row);
       }
       if (done) done(error);

@@ -350,9 +350,9 @@ CloudError SqliteStore::BuildFind(const CloudQuery& query, const std::string& us
                                   std::string& sql, std::vector<CloudValue>& binds,
                                   const ClassSchema*& schema) {
   if (auto e = CheckQuery(query)) return e;
-  schema = Schema(query.ClassName());
+  schema = Schema(query.className());
   if (!schema) {
-    return Fail(Code::NotFound, "no class \"" + query.ClassName() + "\"");
+    return Fail(Code::NotFound, "no class \"" + query.className() + "\"");
   }
   auto indexed = [&](const std::string& key) {
     for (const auto& k : schema->indexedKeys) {
@@ -364,7 +364,7 @@ CloudError SqliteStore::BuildFind(const CloudQuery& query, const std::string& us
   // that index (in order, stopping at the limit) instead of the whole class.
   std::string from, where = " WHERE o.class = ?";
   std::vector<CloudValue> fromBinds, whereBinds;
-  whereBinds.emplace_back(std::in_place_type<std::string>, query.ClassName());
+  whereBinds.emplace_back(std::in_place_type<std::string>, query.className());
   int joins = 0;
   auto join = [&](const std::string& key) {
     std::string alias = "i" + std::to_string(joins++);
@@ -372,7 +372,7 @@ CloudError SqliteStore::BuildFind(const CloudQuery& query, const std::string& us
       from = " FROM cloud_index " + alias + " CROSS JOIN cloud_object o ON o.id = " + alias +
              ".object_id";
       where += " AND " + alias + ".class = ? AND " + alias + ".key = ?";
-      whereBinds.emplace_back(std::in_place_type<std::string>, query.ClassName());
+      whereBinds.emplace_back(std::in_place_type<std::string>, query.className());
       whereBinds.emplace_back(std::in_place_type<std::string>, key);
     } else {
       from += " JOIN cloud_index " + alias + " ON " + alias + ".object_id = o.id AND " + alias +
@@ -382,7 +382,7 @@ CloudError SqliteStore::BuildFind(const CloudQuery& query, const std::string& us
     return alias;
   };
   std::string order;
-  if (const auto& key = query.OrderDescending()) {
+  if (const auto& key = query.orderDescending()) {
     if (indexed(*key)) {
       std::string a = join(*key);
       order = " ORDER BY " + a + ".val DESC, " + a + ".object_id DESC";
@@ -390,7 +390,7 @@ CloudError SqliteStore::BuildFind(const CloudQuery& query, const std::string& us
       order = " ORDER BY json_extract(o.data, ?) DESC, o.id DESC";
     }
   }
-  for (const auto& c : query.Conditions()) {
+  for (const auto& c : query.conditions()) {
     std::string column;
     if (indexed(c.key)) {
       column = join(c.key) + ".val";
@@ -425,11 +425,11 @@ CloudError SqliteStore::BuildFind(const CloudQuery& query, const std::string& us
   binds = std::move(fromBinds);
   for (auto& b : whereBinds)
     binds.push_back(std::move(b));
-  if (const auto& key = query.OrderDescending(); key && !indexed(*key)) {
+  if (const auto& key = query.orderDescending(); key && !indexed(*key)) {
     binds.emplace_back(std::in_place_type<std::string>, "$." + *key);
   }
   binds.emplace_back(std::in_place_type<std::int64_t>,
-                     query.GetLimit().value_or(CloudQuery::kDefaultLimit));
+                     query.limit().value_or(CloudQuery::kDefaultLimit));
   return CloudError::Ok();
 }
 
@@ -463,7 +463,7 @@ CloudError SqliteStore::Find(const Caller& caller, const CloudQuery& query,
   if (auto e = BuildFind(query, userId, sql, binds, schema)) return e;
   if (!caller.master && !PermissionAllows(schema->permissions, "find", userId)) {
     return Fail(Code::AccessDenied,
-                "Permission denied for action find on class " + query.ClassName() + ".");
+                "Permission denied for action find on class " + query.className() + ".");
   }
   if (caller.master) {
     // Operators see every object, whatever its access control.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/access/network_view_access.h"
+
 namespace pa::room {
 namespace {
 
@@ -19,7 +21,7 @@ NetQuaternion ToNet(Quaternion q) {
 }
 
 void EnsureAttached() {
-  if (HasRoom() && !NetworkObjects::Instance().AttachedTo(Room()))
+  if (services().room && !NetworkObjects::Instance().AttachedTo(Room()))
     NetworkObjects::Instance().Attach(Room());
 }
 
@@ -67,17 +69,17 @@ GameObject* NetworkObjects::InstantiateCopy(const Template& original, const Iden
 }
 
 void NetworkObjects::OnNetInstantiate(const NetObject& o) {
-  if (Find(o.ViewId)) return;
-  const Template original = Resources::LoadTemplate(o.Path);
+  if (Find(o.viewId)) return;
+  const Template original = Resources::LoadTemplate(o.path);
   if (!original) {
-    Debug::LogWarning("room: no template " + o.Path + " for networked object " +
-                      std::to_string(o.ViewId));
+    Debug::LogWarning("room: no template " + o.path + " for networked object " +
+                      std::to_string(o.viewId));
     return;
   }
-  GameObject* object = InstantiateCopy(original, Identity{o.ViewId, o.Owner, o.Creator},
-                                       ToVector(o.Position), ToQuaternion(o.Rotation));
-  if (!object || !o.State) return;
-  if (auto* sync = object->GetComponent<NetworkSync>()) sync->Apply(*o.State);
+  GameObject* object = InstantiateCopy(original, Identity{o.viewId, o.owner, o.creator},
+                                       ToVector(o.position), ToQuaternion(o.rotation));
+  if (!object || !o.state) return;
+  if (auto* sync = object->GetComponent<NetworkSync>()) sync->Apply(*o.state);
 }
 
 void NetworkObjects::OnNetDestroy(int viewId) {
@@ -90,7 +92,7 @@ void NetworkObjects::OnNetRpc(int viewId, const std::string& method, int sender,
                               const RoomValues& args) {
   NetworkView* view = Find(viewId);
   if (!view) return;  // its object went away on this client first
-  if (!view->Dispatch(method, args, RpcInfo{sender}))
+  if (!NetworkViewAccess::Dispatch(*view, method, args, RpcInfo{sender}))
     Debug::LogWarning("room: no handler for remote call " + method + " on view " +
                       std::to_string(viewId));
 }
@@ -108,7 +110,7 @@ namespace pa {
 namespace {
 GameObject* Create(std::string_view path, Vector3 position, Quaternion rotation, std::uint8_t group,
                    bool roomObject) {
-  if (!HasRoom() || !Room().InRoom()) {
+  if (!services().room || !Room().inRoom()) {
     Debug::LogWarning("room: network instantiation of " + std::string(path) + " outside a room");
     return nullptr;
   }
@@ -121,7 +123,7 @@ GameObject* Create(std::string_view path, Vector3 position, Quaternion rotation,
   const int viewId =
       Room().Instantiate(path, room::ToNet(position), room::ToNet(rotation), group, roomObject);
   if (viewId == 0) return nullptr;
-  const int actor = Room().LocalPlayer() ? Room().LocalPlayer()->ActorNumber : 0;
+  const int actor = Room().localPlayer() ? Room().localPlayer()->actorNumber : 0;
   return room::NetworkObjects::Instance().InstantiateCopy(
       original, {viewId, roomObject ? 0 : actor, actor}, position, rotation);
 }
@@ -140,7 +142,7 @@ GameObject* NetworkInstantiateRoomObject(std::string_view path, Vector3 position
 void NetworkDestroy(GameObject* object) {
   if (!object) return;
   auto* view = object->GetComponent<NetworkView>();
-  if (view && view->viewID() != 0 && HasRoom()) {
+  if (view && view->viewID() != 0 && services().room) {
     if (!view->isMine()) {
       Debug::LogWarning("room: only the owner destroys networked object " +
                         std::to_string(view->viewID()));

@@ -7,16 +7,16 @@ namespace pa {
 
 void NetworkSync::Update() {
   auto* view = GetComponent<NetworkView>();
-  if (!view || view->viewID() == 0 || !HasRoom() || !Room().InRoom()) return;
+  if (!view || view->viewID() == 0 || !services().room || !Room().inRoom()) return;
   if (view->isMine()) {
     SyncState state;
     const Vector3 p = transform()->position();
     const Vector3 s = transform()->localScale();
-    state.Position = {p.x, p.y, p.z};
-    state.Scale = {s.x, s.y, s.z};
+    state.position = {p.x, p.y, p.z};
+    state.scale = {s.x, s.y, s.z};
     if (auto* animator = GetComponent<Animator>())
       for (const auto& name : parameters)
-        state.Parameters.emplace_back(name, animator->GetInteger(name));
+        state.parameters.emplace_back(name, animator->GetInteger(name));
     // The client sends the latest state at the room's send rate.
     Room().Sync(view->viewID(), state);
     return;
@@ -30,14 +30,14 @@ void NetworkSync::Update() {
 
 void NetworkSync::Apply(const SyncState& state) {
   if (synchronizePosition) {
-    target_ = {state.Position.x, state.Position.y, state.Position.z};
+    target_ = {state.position.x, state.position.y, state.position.z};
     if (!hasTarget_ || (target_ - transform()->position()).magnitude() > teleportDistance)
       transform()->SetPosition(target_);
     hasTarget_ = true;
   }
-  if (synchronizeScale) transform()->SetLocalScale({state.Scale.x, state.Scale.y, state.Scale.z});
+  if (synchronizeScale) transform()->SetLocalScale({state.scale.x, state.scale.y, state.scale.z});
   if (auto* animator = GetComponent<Animator>())
-    for (const auto& [name, value] : state.Parameters)
+    for (const auto& [name, value] : state.parameters)
       for (const auto& wanted : parameters)
         if (wanted == name) animator->SetInteger(name, value);
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/access/network_view_access.h"
 #include "platform/engine.h"
 #include "platform/room.h"
 #include "services/room/network_objects.h"
@@ -24,27 +25,27 @@ void NetworkView::OnDestroy() {
   room::NetworkObjects::Instance().Unregister(this);
 }
 
-void NetworkView::SetIdentity(int viewId, int owner, int creator) {
+void NetworkViewAccess::SetIdentity(NetworkView& view, int viewId, int owner, int creator) {
   auto& objects = room::NetworkObjects::Instance();
-  objects.Unregister(this);
-  viewId_ = viewId;
-  owner_ = owner;
-  creator_ = creator;
-  objects.Register(this);
+  objects.Unregister(&view);
+  view.viewId_ = viewId;
+  view.owner_ = owner;
+  view.creator_ = creator;
+  objects.Register(&view);
 }
 
 bool NetworkView::isMine() const {
   // A copy that never went through the room (offline, or a local test) is its own master.
-  if (viewId_ == 0 || !HasRoom()) return true;
+  if (viewId_ == 0 || !services().room) return true;
   auto& room = Room();
-  if (!room.InRoom()) return false;
-  if (owner_ == 0) return room.IsMasterClient();
-  const auto local = room.LocalPlayer();
-  return local && local->ActorNumber == owner_;
+  if (!room.inRoom()) return false;
+  if (owner_ == 0) return room.isMasterClient();
+  const auto local = room.localPlayer();
+  return local && local->actorNumber == owner_;
 }
 
 std::optional<RoomPlayer> NetworkView::owner() const {
-  if (!HasRoom() || owner_ == 0) return std::nullopt;
+  if (!services().room || owner_ == 0) return std::nullopt;
   return Room().FindPlayer(owner_);
 }
 
@@ -53,17 +54,22 @@ void NetworkView::RegisterRPC(Component* component, std::string method, RpcHandl
 }
 
 void NetworkView::RPC(std::string_view method, RpcTarget target, const RoomValues& args) {
-  if (viewId_ == 0 || !HasRoom() || !Room().InRoom()) {
-    // Offline the only player is everyone and the master at once.
-    if (target != RpcTarget::Others) Dispatch(std::string(method), args, RpcInfo{0});
-    return;
+  const bool online = viewId_ != 0 && services().room && Room().inRoom();
+  int sender = 0;
+  if (online) {
+    Room().Rpc(viewId_, method, target, args);
+    const auto local = Room().localPlayer();
+    sender = local ? local->actorNumber : 0;
   }
-  Room().Rpc(viewId_, method, target, args);
+  // The sender's own copy runs a call to all at once, before this returns, so it never lags
+  // its own decision; offline the only player is the master as well.
+  if (target == RpcTarget::All || (!online && target == RpcTarget::MasterClient))
+    Dispatch(std::string(method), args, RpcInfo{sender});
 }
 
 void NetworkView::RPC(std::string_view method, const RoomPlayer& target, const RoomValues& args) {
-  if (viewId_ == 0 || !HasRoom() || !Room().InRoom()) return;
-  Room().RpcTo(viewId_, method, target.ActorNumber, args);
+  if (viewId_ == 0 || !services().room || !Room().inRoom()) return;
+  Room().RpcTo(viewId_, method, target.actorNumber, args);
 }
 
 bool NetworkView::Dispatch(const std::string& method, const RoomValues& args, const RpcInfo& info) {

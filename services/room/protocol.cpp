@@ -102,25 +102,25 @@ class Writer {
     Str(p.userId);
   }
   void State(const SyncState& s) {
-    Vec3(s.Position);
-    Vec3(s.Scale);
-    const auto n = s.Parameters.size() < kMaxParameters ? s.Parameters.size() : kMaxParameters;
+    Vec3(s.position);
+    Vec3(s.scale);
+    const auto n = s.parameters.size() < kMaxParameters ? s.parameters.size() : kMaxParameters;
     U8(static_cast<std::uint8_t>(n));
     for (std::size_t i = 0; i < n; ++i) {
-      Str(s.Parameters[i].first);
-      I32(s.Parameters[i].second);
+      Str(s.parameters[i].first);
+      I32(s.parameters[i].second);
     }
   }
   void Object(const NetObject& o) {
-    I32(o.ViewId);
-    I32(o.Owner);
-    I32(o.Creator);
-    Str(o.Path);
-    Vec3(o.Position);
-    Quat(o.Rotation);
-    U8(o.Group);
-    Bool(o.State.has_value());
-    if (o.State) State(*o.State);
+    I32(o.viewId);
+    I32(o.owner);
+    I32(o.creator);
+    Str(o.path);
+    Vec3(o.position);
+    Quat(o.rotation);
+    U8(o.group);
+    Bool(o.state.has_value());
+    if (o.state) State(*o.state);
   }
 
  private:
@@ -236,27 +236,27 @@ class Reader {
   }
   SyncState State() {
     SyncState s;
-    s.Position = Vec3();
-    s.Scale = Vec3();
+    s.position = Vec3();
+    s.scale = Vec3();
     const auto n = U8();
     if (n > kMaxParameters) Fail(DecodeError::TooLong);
     for (std::size_t i = 0; i < n && ok(); ++i) {
       auto name = Str();
       const auto value = I32();
-      s.Parameters.emplace_back(std::move(name), value);
+      s.parameters.emplace_back(std::move(name), value);
     }
     return s;
   }
   NetObject Object() {
     NetObject o;
-    o.ViewId = I32();
-    o.Owner = I32();
-    o.Creator = I32();
-    o.Path = Str();
-    o.Position = Vec3();
-    o.Rotation = Quat();
-    o.Group = U8();
-    if (Bool()) o.State = State();
+    o.viewId = I32();
+    o.owner = I32();
+    o.creator = I32();
+    o.path = Str();
+    o.position = Vec3();
+    o.rotation = Quat();
+    o.group = U8();
+    if (Bool()) o.state = State();
     return o;
   }
   // A list length that cannot fit in what is left is refused before anything is reserved.

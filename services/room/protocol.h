@@ -90,15 +90,16 @@ struct InstantiateMsg {
 struct DestroyMsg {
   std::int32_t viewId = 0;
 };
-// target: 0 all, 1 others, 2 master, 3 one actor (`actor`).
+// target: an RpcTarget (0 all, 1 others, 2 master), or kTargetActor for the one player
+// `actor`.
+inline constexpr std::uint8_t kTargetActor = 3;
 struct RpcMsg {
   std::int32_t viewId = 0;
   std::string method;
-  std::uint8_t target = 1;
+  std::uint8_t target = static_cast<std::uint8_t>(RpcTarget::Others);
   std::int32_t actor = 0;
   RoomValues args;
 };
-inline constexpr std::uint8_t kTargetActor = 3;
 struct EventMsg {
   std::uint8_t code = 0;
   RoomValues content;

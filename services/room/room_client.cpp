@@ -96,7 +96,7 @@ struct EnetRoomClient::Impl {
   }
 
   bool Controls(const NetObject& o) const {
-    return o.Owner == actor || (o.Owner == 0 && master == actor);
+    return o.owner == actor || (o.owner == 0 && master == actor);
   }
 
   // ---- room bookkeeping ----
@@ -184,7 +184,7 @@ struct EnetRoomClient::Impl {
                            [&m](const WirePlayer& p) { return p.actor == m.actor; });
     if (it == players.end()) return;
     auto player = ToPlayer(*it);
-    player.IsMasterClient = false;
+    player.isMasterClient = false;
     players.erase(it);
     Tell([&](RoomCallbacks& t) { t.OnPlayerLeftRoom(player); });
   }
@@ -198,7 +198,7 @@ struct EnetRoomClient::Impl {
   }
   void On(const InstantiatedMsg& m) {
     if (!inRoom) return;
-    objects[m.object.ViewId] = m.object;
+    objects[m.object.viewId] = m.object;
     if (listener) listener->OnNetInstantiate(m.object);
   }
   void On(const DestroyedMsg& m) {
@@ -221,7 +221,7 @@ struct EnetRoomClient::Impl {
     for (const auto& e : m.entries) {
       auto it = objects.find(e.viewId);
       if (it == objects.end()) continue;
-      it->second.State = e.state;
+      it->second.state = e.state;
       if (listener) listener->OnNetSync(e.viewId, e.sender, e.state);
     }
   }
@@ -312,7 +312,7 @@ void EnetRoomClient::Pump() {
 void EnetRoomClient::SetPlayerName(std::string name) {
   impl_->playerName = std::move(name);
 }
-const std::string& EnetRoomClient::PlayerName() const {
+const std::string& EnetRoomClient::playerName() const {
   return impl_->playerName;
 }
 
@@ -362,20 +362,20 @@ void EnetRoomClient::Disconnect() {
 void EnetRoomClient::SetSendRate(int perSecond) {
   impl_->sendRate = std::max(1, perSecond);
 }
-int EnetRoomClient::SendRate() const {
+int EnetRoomClient::sendRate() const {
   return impl_->sendRate;
 }
-bool EnetRoomClient::IsConnected() const {
+bool EnetRoomClient::isConnected() const {
   return impl_->link == Link::Up;
 }
-bool EnetRoomClient::InLobby() const {
+bool EnetRoomClient::inLobby() const {
   return impl_->inLobby;
 }
 
 bool EnetRoomClient::JoinOrCreateRoom(const std::string& name, const RoomOptions& options) {
   auto& d = *impl_;
   if (d.link != Link::Up || !d.inLobby || d.joining || d.inRoom) return false;
-  if (!d.Send(JoinOrCreateMsg{name, options.MaxPlayers, options.PublishUserId}, true)) return false;
+  if (!d.Send(JoinOrCreateMsg{name, options.maxPlayers, options.publishUserId}, true)) return false;
   d.joining = true;
   return true;
 }
@@ -387,20 +387,20 @@ bool EnetRoomClient::LeaveRoom() {
   return d.leaving;
 }
 
-bool EnetRoomClient::InRoom() const {
+bool EnetRoomClient::inRoom() const {
   return impl_->inRoom;
 }
-const std::string& EnetRoomClient::RoomName() const {
+const std::string& EnetRoomClient::roomName() const {
   return impl_->roomName;
 }
-int EnetRoomClient::RoomMaxPlayers() const {
+int EnetRoomClient::roomMaxPlayers() const {
   return impl_->maxPlayers;
 }
-int EnetRoomClient::PlayerCount() const {
+int EnetRoomClient::playerCount() const {
   return static_cast<int>(impl_->players.size());
 }
 
-std::vector<RoomPlayer> EnetRoomClient::PlayerList() const {
+std::vector<RoomPlayer> EnetRoomClient::playerList() const {
   std::vector<RoomPlayer> list;
   for (const auto& p : impl_->players)
     list.push_back(impl_->ToPlayer(p));
@@ -413,17 +413,17 @@ std::optional<RoomPlayer> EnetRoomClient::FindPlayer(int actorNumber) const {
   return std::nullopt;
 }
 
-std::optional<RoomPlayer> EnetRoomClient::LocalPlayer() const {
+std::optional<RoomPlayer> EnetRoomClient::localPlayer() const {
   if (!impl_->inRoom) return std::nullopt;
   return FindPlayer(impl_->actor);
 }
 
-std::optional<RoomPlayer> EnetRoomClient::MasterClient() const {
+std::optional<RoomPlayer> EnetRoomClient::masterClient() const {
   if (!impl_->inRoom) return std::nullopt;
   return FindPlayer(impl_->master);
 }
 
-bool EnetRoomClient::IsMasterClient() const {
+bool EnetRoomClient::isMasterClient() const {
   return impl_->inRoom && impl_->actor == impl_->master;
 }
 
@@ -466,15 +466,15 @@ int EnetRoomClient::Instantiate(std::string_view path, const NetVector3& positio
   }
   const int viewId = d.actor * kViewIdsPerActor + (++d.nextView);
   NetObject o;
-  o.ViewId = viewId;
-  o.Owner = roomObject ? 0 : d.actor;
-  o.Creator = d.actor;
-  o.Path = std::string(path);
-  o.Position = position;
-  o.Rotation = rotation;
-  o.Group = group;
+  o.viewId = viewId;
+  o.owner = roomObject ? 0 : d.actor;
+  o.creator = d.actor;
+  o.path = std::string(path);
+  o.position = position;
+  o.rotation = rotation;
+  o.group = group;
   d.objects[viewId] = o;
-  d.Send(InstantiateMsg{viewId, o.Path, position, rotation, group, roomObject}, true);
+  d.Send(InstantiateMsg{viewId, o.path, position, rotation, group, roomObject}, true);
   return viewId;
 }
 
@@ -497,10 +497,7 @@ void EnetRoomClient::Rpc(int viewId, std::string_view method, RpcTarget target,
                          const RoomValues& args) {
   auto& d = *impl_;
   if (!d.inRoom) return;
-  const std::string name(method);
-  d.Send(RpcMsg{viewId, name, static_cast<std::uint8_t>(target), 0, args}, true);
-  // The sender's own copy runs a call to all at once, before this returns.
-  if (target == RpcTarget::All && d.listener) d.listener->OnNetRpc(viewId, name, d.actor, args);
+  d.Send(RpcMsg{viewId, std::string(method), static_cast<std::uint8_t>(target), 0, args}, true);
 }
 
 void EnetRoomClient::RpcTo(int viewId, std::string_view method, int actorNumber,
@@ -514,7 +511,7 @@ void EnetRoomClient::Sync(int viewId, const SyncState& state) {
   auto& d = *impl_;
   auto it = d.objects.find(viewId);
   if (it == d.objects.end() || !d.Controls(it->second)) return;
-  it->second.State = state;
+  it->second.state = state;
   d.pendingSync[viewId] = state;
 }
 

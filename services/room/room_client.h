@@ -27,25 +27,25 @@ class EnetRoomClient final : public RoomClient {
   void Pump();
 
   void SetPlayerName(std::string name) override;
-  const std::string& PlayerName() const override;
+  const std::string& playerName() const override;
   bool ConnectUsingSettings(std::string gameVersion) override;
   void Disconnect() override;
   void SetSendRate(int perSecond) override;
-  int SendRate() const override;
-  bool IsConnected() const override;
-  bool InLobby() const override;
+  int sendRate() const override;
+  bool isConnected() const override;
+  bool inLobby() const override;
 
   bool JoinOrCreateRoom(const std::string& name, const RoomOptions& options) override;
   bool LeaveRoom() override;
-  bool InRoom() const override;
-  const std::string& RoomName() const override;
-  int RoomMaxPlayers() const override;
-  int PlayerCount() const override;
-  std::vector<RoomPlayer> PlayerList() const override;
+  bool inRoom() const override;
+  const std::string& roomName() const override;
+  int roomMaxPlayers() const override;
+  int playerCount() const override;
+  std::vector<RoomPlayer> playerList() const override;
   std::optional<RoomPlayer> FindPlayer(int actorNumber) const override;
-  std::optional<RoomPlayer> LocalPlayer() const override;
-  std::optional<RoomPlayer> MasterClient() const override;
-  bool IsMasterClient() const override;
+  std::optional<RoomPlayer> localPlayer() const override;
+  std::optional<RoomPlayer> masterClient() const override;
+  bool isMasterClient() const override;
 
   void AddCallbackTarget(RoomCallbacks* target) override;
   void RemoveCallbackTarget(RoomCallbacks* target) override;

@@ -263,7 +263,7 @@ struct RoomServer::Impl {
 
   ObjectEntry* FindObject(Room& room, int viewId) {
     for (auto& o : room.objects)
-      if (o.object.ViewId == viewId) return &o;
+      if (o.object.viewId == viewId) return &o;
     return nullptr;
   }
 
@@ -360,8 +360,8 @@ struct RoomServer::Impl {
     }
     // The leaver's own objects go with it; room objects stay.
     for (const auto& o : room.objects)
-      if (o.object.Owner == actor) Broadcast(room, DestroyedMsg{o.object.ViewId}, 0);
-    std::erase_if(room.objects, [actor](const ObjectEntry& o) { return o.object.Owner == actor; });
+      if (o.object.owner == actor) Broadcast(room, DestroyedMsg{o.object.viewId}, 0);
+    std::erase_if(room.objects, [actor](const ObjectEntry& o) { return o.object.owner == actor; });
     Broadcast(room, PlayerLeftMsg{actor}, 0);
     if (room.master == actor) {
       room.master = room.members.front().actor;  // members are in actor order
@@ -407,19 +407,19 @@ struct RoomServer::Impl {
     if (m.roomObject && room.master != p.actor)
       return Refused("room object from a player who is not the master client", id);
     NetObject o;
-    o.ViewId = m.viewId;
-    o.Owner = m.roomObject ? 0 : p.actor;
-    o.Creator = p.actor;
-    o.Path = std::move(m.path);
-    o.Position = m.position;
-    o.Rotation = m.rotation;
-    o.Group = m.group;
+    o.viewId = m.viewId;
+    o.owner = m.roomObject ? 0 : p.actor;
+    o.creator = p.actor;
+    o.path = std::move(m.path);
+    o.position = m.position;
+    o.rotation = m.rotation;
+    o.group = m.group;
     room.objects.push_back(ObjectEntry{o, false});
     Broadcast(room, InstantiatedMsg{std::move(o)}, p.actor);
   }
 
   bool Controls(const Room& room, const NetObject& o, int actor) const {
-    return o.Owner == actor || (o.Owner == 0 && room.master == actor);
+    return o.owner == actor || (o.owner == 0 && room.master == actor);
   }
 
   void OnDestroy(int id, const DestroyMsg& m) {
@@ -429,7 +429,7 @@ struct RoomServer::Impl {
     auto* o = FindObject(room, m.viewId);
     if (!o) return;  // already gone: a race, not a fault
     if (!Controls(room, o->object, p.actor)) return Refused("destroy of another's object", id);
-    std::erase_if(room.objects, [&m](const ObjectEntry& e) { return e.object.ViewId == m.viewId; });
+    std::erase_if(room.objects, [&m](const ObjectEntry& e) { return e.object.viewId == m.viewId; });
     Broadcast(room, DestroyedMsg{m.viewId}, p.actor);
   }
 
@@ -440,19 +440,20 @@ struct RoomServer::Impl {
     auto& room = rooms[p.room];
     auto* o = FindObject(room, m.viewId);
     if (!o) return;  // the object went away meanwhile
-    if (o->object.Owner != 0 && o->object.Owner != p.actor)
+    if (o->object.owner != 0 && o->object.owner != p.actor)
       return Refused("remote call on another player's object", id);
     const RpcRelayMsg relayMsg{p.actor, m.viewId, std::move(m.method), std::move(m.args)};
-    switch (m.target) {
-      case 0:  // all: the sender has run it already
-      case 1:
+    if (m.target == kTargetActor) {
+      if (auto* target = FindMember(room, m.actor)) Send(target->peer, relayMsg);
+      return;
+    }
+    switch (static_cast<RpcTarget>(m.target)) {
+      case RpcTarget::All:  // the sender has run its own copy already
+      case RpcTarget::Others:
         Broadcast(room, relayMsg, p.actor);
         break;
-      case 2:
+      case RpcTarget::MasterClient:
         if (auto* master = FindMember(room, room.master)) Send(master->peer, relayMsg);
-        break;
-      default:
-        if (auto* target = FindMember(room, m.actor)) Send(target->peer, relayMsg);
         break;
     }
   }
@@ -470,7 +471,7 @@ struct RoomServer::Impl {
     auto* o = FindObject(room, m.viewId);
     if (!o) return;
     if (!Controls(room, o->object, p.actor)) return Refused("state of another's object", id);
-    o->object.State = std::move(m.state);
+    o->object.state = std::move(m.state);
     o->dirty = true;
     if (!room.queuedForSync) {
       room.queuedForSync = true;
@@ -543,8 +544,8 @@ struct RoomServer::Impl {
         if (!o.dirty) continue;
         o.dirty = false;
         syncOffsets.push_back(syncEntries.size());
-        const int sender = o.object.Owner != 0 ? o.object.Owner : room.master;
-        EncodeSyncEntry(SyncEntry{sender, o.object.ViewId, *o.object.State}, syncEntries);
+        const int sender = o.object.owner != 0 ? o.object.owner : room.master;
+        EncodeSyncEntry(SyncEntry{sender, o.object.viewId, *o.object.state}, syncEntries);
         owners.push_back(sender);
       }
       syncOffsets.push_back(syncEntries.size());

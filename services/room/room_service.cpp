@@ -19,10 +19,7 @@ struct RoomService::Impl {
 RoomService::RoomService() : impl_(std::make_unique<Impl>()) {}
 
 RoomService::~RoomService() {
-  if (impl_->client) {
-    NetworkObjects::Instance().Detach(*impl_->client);
-    if (HasRoom() && &Room() == impl_->client.get()) SetRoom(nullptr);
-  }
+  if (impl_->client) NetworkObjects::Instance().Detach(*impl_->client);
   impl_->client.reset();
   impl_->server.reset();
 }
@@ -61,13 +58,15 @@ std::unique_ptr<RoomService> RoomService::Start(const std::string& address, std:
     d.settings.port = d.server->Port();
   }
   d.client = std::make_unique<EnetRoomClient>(d.settings);
-  SetRoom(d.client.get());
   AttachNetworkObjects(*d.client);
   return service;
 }
 
 void RoomService::Pump() {
   impl_->client->Pump();
+}
+RoomClient& RoomService::client() {
+  return *impl_->client;
 }
 const std::string& RoomService::host() const {
   return impl_->settings.host;

@@ -1,11 +1,15 @@
 #pragma once
-// The room service as apps/ start it for a run: the client, set as the game's room service
-// with its network objects attached, and — when no server is configured — a server inside
-// this process on loopback.
+// The room service as apps/ start it for a run: the client with its network objects attached,
+// and — when no server is configured — a server inside this process on loopback. apps/
+// install the client for the game; the service does not install itself.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+
+namespace pa {
+class RoomClient;
+}
 
 namespace pa::room {
 
@@ -23,6 +27,7 @@ class RoomService {
 
   // Services the connection; apps/ register it as a pump of the frame loop.
   void Pump();
+  RoomClient& client();
   const std::string& host() const;
   std::uint16_t port() const;
   bool embedded() const;

@@ -38,11 +38,10 @@ class StartupE2E : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "arena-e2e-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dataDir = pattern;
-    pa::SetCrypto(&crypto);
+    pa::InstallServices({.crypto = &crypto});
   }
   void TearDown() override {
-    pa::SetCrypto(nullptr);
-    pa::SetPrefs(nullptr);
+    pa::InstallServices({});
     std::error_code ignored;
     fs::remove_all(dataDir, ignored);
   }
@@ -100,7 +99,7 @@ TEST_F(StartupE2E, FirstStartCreatesACharacterAndTheSecondGoesStraightToTheMenu)
 
   // The stored account: 364 characters that decrypt to the 256-byte working buffer.
   pa::FilePrefs prefs(dataDir);
-  pa::SetPrefs(&prefs);
+  pa::InstallServices({.prefs = &prefs, .crypto = &crypto});
   const std::string stored = prefs.GetString("account");
   EXPECT_EQ(stored.size(), 364u);
   pa::BytesResult bytes = crypto.Base64Decode(stored);
@@ -154,9 +153,9 @@ TEST_F(StartupE2E, AVersionMismatchShowsTheErrorAndTheNextTapQuits) {
 TEST_F(StartupE2E, AFailedLogInLeavesTheTitleWaitingAndATapStartsNothing) {
   // An account on the device that the backend does not know.
   pa::FilePrefs prefs(dataDir);
-  pa::SetPrefs(&prefs);
+  pa::InstallServices({.prefs = &prefs, .crypto = &crypto});
   ASSERT_TRUE(LocalDataCreater().Save("account", AccountData{"2026010100", "1"}));
-  pa::SetPrefs(nullptr);
+  pa::InstallServices({.crypto = &crypto});
   const RunResult run = Play(
       "expect-scene title 5\n"
       "tap Canvas/Screen\n"

@@ -114,13 +114,13 @@ inline void BuildShotScene() {
 class MenuScene {
  public:
   void Start(Vector2Int screen, AdSettings settings = {}) {
-    SetPrefs(&prefs);
     RuntimeOptions options;
     options.headlessScreen = screen;
     runtime = std::make_unique<Runtime>(options);
     settings.seed = 1;
     ads = std::make_unique<SimulatedAds>(settings);
-    SetAds(&ads->primary(), &ads->fallback());
+    InstallServices(
+        {.prefs = &prefs, .primaryAds = &ads->primary(), .fallbackAds = &ads->fallback()});
     pump = runtime->AddPump([this] { ads->Pump(); });
     sdl::InstallHeadlessRenderer();
     art::ArtRequest request;
@@ -137,8 +137,7 @@ class MenuScene {
   ~MenuScene() {
     runtime.reset();
     ads.reset();
-    SetAds(nullptr, nullptr);
-    SetPrefs(nullptr);
+    InstallServices({});
   }
 
   // A real press and release on the element's centre, routed by the engine's event system.

@@ -10,14 +10,8 @@ namespace {
 
 class LocalDataCreaterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pa::SetCrypto(&crypto);
-    pa::SetPrefs(&prefs);
-  }
-  void TearDown() override {
-    pa::SetCrypto(nullptr);
-    pa::SetPrefs(nullptr);
-  }
+  void SetUp() override { pa::InstallServices({.prefs = &prefs, .crypto = &crypto}); }
+  void TearDown() override { pa::InstallServices({}); }
 
   // What the stored text decrypts to, with the store's own cipher settings.
   pa::Bytes DecryptStored(const std::string& key) {

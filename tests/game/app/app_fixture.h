@@ -26,9 +26,7 @@ class AppTest : public ::testing::Test {
   using Op = FakeCloud::Op;
 
   void SetUp() override {
-    pa::SetCloud(&cloud);
-    pa::SetPrefs(&prefs);
-    pa::SetCrypto(&crypto);
+    pa::InstallServices({.prefs = &prefs, .crypto = &crypto, .cloud = &cloud});
     runtime.AddPump([this] { cloud.Pump(); });
     pa::Scenes::Register("title", [this](pa::Scene) { ++titleBuilds; });
     holder = pa::GameObject::Create("AppManager");
@@ -37,9 +35,7 @@ class AppTest : public ::testing::Test {
   void TearDown() override {
     AppManager::IsDebug = false;
     runtime.Clear();
-    pa::SetCloud(nullptr);
-    pa::SetPrefs(nullptr);
-    pa::SetCrypto(nullptr);
+    pa::InstallServices({});
   }
 
   // Steps until the state is `state`, at most `frames` frames.

@@ -7,6 +7,7 @@
 #include "game/account/local_data_creater.h"
 #include "game/records/player_data.h"
 #include "game/records/version_data.h"
+#include "platform/access/cloud_object_access.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST_F(AppTest, VersionAndPlayerRequestsWaitOnFailureAndTryAgain) {
 
   cloud.failWhen.clear();
   auto record = pa::CloudObject::WithoutData("version", "v1");
-  record->BackendSetField("android", std::string(pa::Application::version()));
+  pa::CloudObjectAccess::SetField(*record, "android", std::string(pa::Application::version()));
   cloud.classes["version"] = {record};
   app->StartRoutine(app->ReqVersionData());
   EXPECT_FALSE(app->VersionDataFailed());

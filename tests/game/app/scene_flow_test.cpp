@@ -10,6 +10,7 @@
 #include "game/app/title_scene.h"
 #include "game/records/player_data.h"
 #include "game/ui/touch_event_sender.h"
+#include "platform/access/cloud_object_access.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class SceneFlowTest : public OverlayTest {
       pa::Scenes::Register(name, [this, name = std::string(name)](pa::Scene) { ++builds[name]; });
     cloud.SetUser("2026010112");
     auto version = pa::CloudObject::WithoutData("version", "v1");
-    version->BackendSetField("android", std::string(pa::Application::version()));
+    pa::CloudObjectAccess::SetField(*version, "android", std::string(pa::Application::version()));
     cloud.classes["version"] = {version};
   }
   void StepSeconds(double s) { runtime.StepSeconds(s); }
@@ -153,14 +154,15 @@ TEST_F(SceneFlowTest, MenuSceneWaitsOnTheCoverForThePlayerRecordAndATapRetries) 
   // A character now exists and the backend answers again.
   cloud.failWhen.clear();
   auto item = pa::CloudObject::WithoutData("item", "i");
-  item->BackendSetField("item_id", std::int64_t{0});
+  pa::CloudObjectAccess::SetField(*item, "item_id", std::int64_t{0});
   cloud.classes["item"] = {item};
   auto player = pa::CloudObject::WithoutData("player", "p");
-  player->BackendSetField("userName", std::string("2026010112"));
-  player->BackendSetField("playerName", std::string("Hero"));
-  player->BackendSetField("level", std::int64_t{3});
+  pa::CloudObjectAccess::SetField(*player, "userName", std::string("2026010112"));
+  pa::CloudObjectAccess::SetField(*player, "playerName", std::string("Hero"));
+  pa::CloudObjectAccess::SetField(*player, "level", std::int64_t{3});
   for (int i = 0; i < 7; ++i)
-    player->BackendSetField("item" + std::to_string(i), pa::CloudObject::WithoutData("item", "i"));
+    pa::CloudObjectAccess::SetField(*player, "item" + std::to_string(i),
+                                    pa::CloudObject::WithoutData("item", "i"));
   cloud.classes["player"] = {player};
   TapBlocker();
   runtime.StepFrames(5);

@@ -14,13 +14,13 @@ namespace {
 class AdsShowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pa::SetAds(&primary, &fallback);
+    pa::InstallServices({.primaryAds = &primary, .fallbackAds = &fallback});
     runtime = std::make_unique<pa::Runtime>();
     ads = pa::GameObject::Create("Ads")->AddComponent<AdsShow>();
   }
   void TearDown() override {
     runtime.reset();
-    pa::SetAds(nullptr, nullptr);
+    pa::InstallServices({});
     AppManager::IsDebug = false;
   }
 

@@ -23,8 +23,7 @@
 class MenuFixture {
  public:
   MenuFixture() {
-    pa::SetPrefs(&prefs);
-    pa::SetAds(&primary, &fallback);
+    pa::InstallServices({.prefs = &prefs, .primaryAds = &primary, .fallbackAds = &fallback});
     runtime = std::make_unique<pa::Runtime>();
 
     pa::GameObject* appObject = pa::GameObject::Create("AppManager");
@@ -54,8 +53,7 @@ class MenuFixture {
   }
   ~MenuFixture() {
     runtime.reset();
-    pa::SetAds(nullptr, nullptr);
-    pa::SetPrefs(nullptr);
+    pa::InstallServices({});
   }
 
   template <class T>

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/access/cloud_object_access.h"
 #include "platform/cloud.h"
 
 class FakeCloud : public pa::CloudBackend {
@@ -61,16 +62,16 @@ class FakeCloud : public pa::CloudBackend {
       if (done) done({});
     });
   }
-  const pa::CloudUser* CurrentUser() const override { return user ? &*user : nullptr; }
+  const pa::CloudUser* currentUser() const override { return user ? &*user : nullptr; }
 
   void Find(const pa::CloudQuery& query, FindCallback done) override {
     ++calls[Op::Find];
     Later([this, query, done] {
-      if (Fails(Op::Find, query.ClassName())) return done(Error("query failed"), {});
+      if (Fails(Op::Find, query.className())) return done(Error("query failed"), {});
       std::vector<pa::CloudObjectPtr> found;
-      for (const auto& object : classes[query.ClassName()]) {
+      for (const auto& object : classes[query.className()]) {
         bool match = true;
-        for (const auto& c : query.Conditions())
+        for (const auto& c : query.conditions())
           if (c.op == pa::CloudQuery::Op::EqualTo && object->Get(c.key) != c.value) match = false;
         if (match) found.push_back(Copy(*object));
       }
@@ -80,19 +81,19 @@ class FakeCloud : public pa::CloudBackend {
   void Fetch(pa::CloudObjectPtr object, DoneCallback done) override {
     ++calls[Op::Fetch];
     Later([this, object, done] {
-      if (Fails(Op::Fetch, object->ClassName())) return done(Error("fetch failed"));
-      pa::CloudObjectPtr stored = Stored(object->ClassName(), object->ObjectId());
+      if (Fails(Op::Fetch, object->className())) return done(Error("fetch failed"));
+      pa::CloudObjectPtr stored = Stored(object->className(), object->objectId());
       if (!stored) return done(pa::CloudError::Make(pa::CloudError::Code::NotFound, "no object"));
-      object->BackendClearFields();
-      for (const auto& [k, v] : stored->Fields())
-        object->BackendSetField(k, v);
+      pa::CloudObjectAccess::ClearFields(*object);
+      for (const auto& [k, v] : stored->fields())
+        pa::CloudObjectAccess::SetField(*object, k, v);
       done({});
     });
   }
   void Save(pa::CloudObjectPtr object, DoneCallback done) override {
     ++calls[Op::Save];
     Later([this, object, done] {
-      if (Fails(Op::Save, object->ClassName())) {
+      if (Fails(Op::Save, object->className())) {
         if (done) done(Error("save failed"));
         return;
       }
@@ -119,7 +120,7 @@ class FakeCloud : public pa::CloudBackend {
   }
   pa::CloudObjectPtr Stored(const std::string& className, const std::string& id) {
     for (const auto& o : classes[className])
-      if (o->ObjectId() == id) return o;
+      if (o->objectId() == id) return o;
     return nullptr;
   }
   // Signs a user in directly, as if a log-in had completed.
@@ -140,37 +141,39 @@ class FakeCloud : public pa::CloudBackend {
 
   // A pointer read back is a reference without data, as from a real backend.
   pa::CloudObjectPtr Copy(const pa::CloudObject& stored) {
-    auto copy = pa::CloudObject::WithoutData(stored.ClassName(), stored.ObjectId());
-    for (const auto& [k, v] : stored.Fields()) {
+    auto copy = pa::CloudObject::WithoutData(stored.className(), stored.objectId());
+    for (const auto& [k, v] : stored.fields()) {
       if (auto* p = std::get_if<pa::CloudObjectPtr>(&v); p && *p) {
-        copy->BackendSetField(k, pa::CloudObject::WithoutData((*p)->ClassName(), (*p)->ObjectId()));
+        pa::CloudObjectAccess::SetField(
+            *copy, k, pa::CloudObject::WithoutData((*p)->className(), (*p)->objectId()));
       } else {
-        copy->BackendSetField(k, v);
+        pa::CloudObjectAccess::SetField(*copy, k, v);
       }
     }
-    if (stored.Acl()) copy->BackendSetAcl(*stored.Acl());
+    if (stored.acl()) pa::CloudObjectAccess::SetAcl(*copy, *stored.acl());
     return copy;
   }
   void Store(const pa::CloudObjectPtr& object) {
     // Children first, as the platform promises.
-    for (const auto& [k, v] : object->Fields())
-      if (auto* p = std::get_if<pa::CloudObjectPtr>(&v); p && *p && (*p)->IsDirty()) Store(*p);
-    if (object->IsNew()) object->BackendSetStored({"o" + std::to_string(++lastId), {}, {}});
-    pa::CloudObjectPtr stored = Stored(object->ClassName(), object->ObjectId());
+    for (const auto& [k, v] : object->fields())
+      if (auto* p = std::get_if<pa::CloudObjectPtr>(&v); p && *p && (*p)->isDirty()) Store(*p);
+    if (object->isNew())
+      pa::CloudObjectAccess::SetStored(*object, {"o" + std::to_string(++lastId), {}, {}});
+    pa::CloudObjectPtr stored = Stored(object->className(), object->objectId());
     if (!stored) {
-      stored = pa::CloudObject::WithoutData(object->ClassName(), object->ObjectId());
-      classes[object->ClassName()].push_back(stored);
+      stored = pa::CloudObject::WithoutData(object->className(), object->objectId());
+      classes[object->className()].push_back(stored);
     }
-    for (const auto& [k, v] : object->Fields()) {
+    for (const auto& [k, v] : object->fields()) {
       if (auto* p = std::get_if<pa::CloudObjectPtr>(&v); p && *p) {
-        stored->BackendSetField(k,
-                                pa::CloudObject::WithoutData((*p)->ClassName(), (*p)->ObjectId()));
+        pa::CloudObjectAccess::SetField(
+            *stored, k, pa::CloudObject::WithoutData((*p)->className(), (*p)->objectId()));
       } else {
-        stored->BackendSetField(k, v);
+        pa::CloudObjectAccess::SetField(*stored, k, v);
       }
     }
-    if (object->Acl()) stored->BackendSetAcl(*object->Acl());
-    object->BackendClearChanges();
+    if (object->acl()) pa::CloudObjectAccess::SetAcl(*stored, *object->acl());
+    pa::CloudObjectAccess::ClearChanges(*object);
   }
 
   std::deque<std::function<void()>> pending;

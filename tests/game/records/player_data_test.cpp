@@ -34,20 +34,20 @@ TEST_F(PlayerDataTest, CreateStoresPlayerAndSevenItemsWithOwnerWriteAccess) {
   EXPECT_EQ(player->GetInt("level"), 1);
   EXPECT_EQ(player->GetInt("exp"), 0);
   const pa::CloudAcl ownerWrite = pa::CloudAcl::PublicReadOwnerWrite("u-2026121842");
-  ASSERT_TRUE(player->Acl());
-  EXPECT_EQ(*player->Acl(), ownerWrite);
+  ASSERT_TRUE(player->acl());
+  EXPECT_EQ(*player->acl(), ownerWrite);
   for (int i = 0; i < PlayerData::ITEM_SLOTS; ++i) {
     pa::CloudObjectPtr ref = player->GetObject(PlayerData::ItemKey(i));
     ASSERT_TRUE(ref) << i;
-    pa::CloudObjectPtr item = cloud.Stored("item", ref->ObjectId());
+    pa::CloudObjectPtr item = cloud.Stored("item", ref->objectId());
     ASSERT_TRUE(item) << i;
     EXPECT_EQ(item->GetInt("item_id"), i == 0 ? 1 : 0) << i;
     for (const char* key : {"exp", "option0", "option1", "option2"}) {
       EXPECT_TRUE(item->Has(key)) << key;
       EXPECT_EQ(item->GetInt(key, -1), 0) << key;
     }
-    ASSERT_TRUE(item->Acl());
-    EXPECT_EQ(*item->Acl(), ownerWrite);
+    ASSERT_TRUE(item->acl());
+    EXPECT_EQ(*item->acl(), ownerWrite);
   }
 }
 
@@ -156,7 +156,7 @@ TEST_F(PlayerDataTest, SaveWritesLevelExpAndEverySlot) {
   for (const Expect& e : {Expect{0, 2, 150, 3, 7, 8}, Expect{4, 3, 20, 1, 0, 0},
                           Expect{1, 0, 0, 0, 0, 0}, Expect{6, 0, 0, 0, 0, 0}}) {
     pa::CloudObjectPtr item =
-        cloud.Stored("item", player->GetObject(PlayerData::ItemKey(e.slot))->ObjectId());
+        cloud.Stored("item", player->GetObject(PlayerData::ItemKey(e.slot))->objectId());
     ASSERT_TRUE(item);
     EXPECT_EQ(item->GetInt("item_id"), e.itemId) << e.slot;
     EXPECT_EQ(item->GetInt("exp"), e.exp) << e.slot;

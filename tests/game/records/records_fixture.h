@@ -19,7 +19,7 @@
 class RecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pa::SetCloud(&cloud);
+    pa::InstallServices({.cloud = &cloud});
     runtime.AddPump([this] { cloud.Pump(); });
     holder = pa::GameObject::Create("App");
     app = holder->AddComponent<AppManager>();
@@ -41,7 +41,7 @@ class RecordsTest : public ::testing::Test {
   }
   void TearDown() override {
     runtime.Clear();
-    pa::SetCloud(nullptr);
+    pa::InstallServices({});
   }
 
   // Steps frames until the callback gave its answer (or a frame limit is hit).

@@ -1,5 +1,6 @@
 #include "game/records/version_data.h"
 #include "game/records/zonbi_data.h"
+#include "platform/access/cloud_object_access.h"
 #include "records/records_fixture.h"
 
 namespace {
@@ -10,9 +11,9 @@ class VersionZonbiTest : public RecordsTest {};
 
 pa::CloudObjectPtr VersionRecord(const std::string& android, const std::string& ios, int exp) {
   auto object = pa::CloudObject::WithoutData("version", "v" + android);
-  object->BackendSetField("android", android);
-  object->BackendSetField("ios", ios);
-  object->BackendSetField("exp", std::int64_t{exp});
+  pa::CloudObjectAccess::SetField(*object, "android", android);
+  pa::CloudObjectAccess::SetField(*object, "ios", ios);
+  pa::CloudObjectAccess::SetField(*object, "exp", std::int64_t{exp});
   return object;
 }
 
@@ -90,8 +91,8 @@ TEST_F(VersionZonbiTest, ZonbiCreateRequestAndSaveRoundTrip) {
   EXPECT_EQ(stored->GetString("userName"), "2026121842");
   EXPECT_EQ(stored->GetInt("stage", -1), 0);
   EXPECT_EQ(stored->GetInt("point", -1), 0);
-  ASSERT_TRUE(stored->Acl());
-  EXPECT_EQ(*stored->Acl(), pa::CloudAcl::PublicReadOwnerWrite("u-2026121842"));
+  ASSERT_TRUE(stored->acl());
+  EXPECT_EQ(*stored->acl(), pa::CloudAcl::PublicReadOwnerWrite("u-2026121842"));
 
   created->stage = 4;
   created->point = 1234;

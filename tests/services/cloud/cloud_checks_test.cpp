@@ -115,8 +115,8 @@ TEST(SavePlan, ChangesMadeDuringASaveStayForTheNext) {
   boss->Increment("hp", -5);  // a hit while the save is on its way
   ApplySaveResults(plan, {{"b1", 0, 1, {{"hp", 70}}}});
   EXPECT_EQ(boss->GetLong("hp"), 65);
-  ASSERT_TRUE(boss->IsDirty());
-  EXPECT_EQ(boss->PendingIncrements().at("hp"), -5);
+  ASSERT_TRUE(boss->isDirty());
+  EXPECT_EQ(boss->pendingIncrements().at("hp"), -5);
 }
 
 TEST(CloudJson, WireFormsRoundTrip) {
@@ -127,7 +127,7 @@ TEST(CloudJson, WireFormsRoundTrip) {
 
   auto pointer = DecodeValue({{"__type", "Pointer"}, {"className", "item"}, {"objectId", "x1"}});
   ASSERT_TRUE(pointer);
-  EXPECT_EQ(std::get<CloudObjectPtr>(*pointer)->ObjectId(), "x1");
+  EXPECT_EQ(std::get<CloudObjectPtr>(*pointer)->objectId(), "x1");
   EXPECT_FALSE(DecodeValue({{"__type", "Pointer"}, {"className", "bad name"}, {"objectId", "x"}}));
   EXPECT_FALSE(DecodeValue(Json::array({1, 2})));
   EXPECT_EQ(std::get<std::int64_t>(*DecodeValue(Json(5000000000LL))), 5000000000LL);
@@ -145,9 +145,9 @@ TEST(CloudJson, FillObjectKeepsTheBackendsOwnKeysApart) {
                                    {"ACL", {{"*", {{"read", true}}}}},
                                    {"level", 4},
                                    {"when", {{"__type", "Date"}, {"iso", "x"}}}}));
-  EXPECT_EQ(object->ObjectId(), "p1");
-  EXPECT_TRUE(object->CreatedAt());
-  EXPECT_TRUE(object->Acl() && object->Acl()->publicRead);
+  EXPECT_EQ(object->objectId(), "p1");
+  EXPECT_TRUE(object->createdAt());
+  EXPECT_TRUE(object->acl() && object->acl()->publicRead);
   EXPECT_EQ(object->GetInt("level"), 4);
   EXPECT_FALSE(object->Has("objectId"));
   EXPECT_FALSE(object->Has("when"));

@@ -39,7 +39,7 @@ class CloudContract : public ::testing::TestWithParam<std::string> {
   }
   // A player record as the character creation makes it: seven items, then the player.
   CloudObjectPtr NewPlayer(CloudBackend& client, const std::string& playerName, int level) {
-    const CloudUser* user = client.CurrentUser();
+    const CloudUser* user = client.currentUser();
     EXPECT_TRUE(user);
     auto acl = CloudAcl::PublicReadOwnerWrite(user->objectId);
     auto player = CloudObject::Create("player");
@@ -64,22 +64,22 @@ class CloudContract : public ::testing::TestWithParam<std::string> {
 
 TEST_P(CloudContract, SignUpLogInLogOutAndTheCurrentUser) {
   CloudBackend& client = NewClient();
-  EXPECT_EQ(client.CurrentUser(), nullptr);
+  EXPECT_EQ(client.currentUser(), nullptr);
   std::string name = UniqueName("u");
   ASSERT_FALSE(SignUp(client, name, "secret1"));
-  ASSERT_TRUE(client.CurrentUser());
-  std::string id = client.CurrentUser()->objectId;
+  ASSERT_TRUE(client.currentUser());
+  std::string id = client.currentUser()->objectId;
   EXPECT_FALSE(id.empty());
-  EXPECT_EQ(client.CurrentUser()->userName, name);
+  EXPECT_EQ(client.currentUser()->userName, name);
 
   ASSERT_FALSE(Call(client, [&](auto done) { client.LogOut(done); }));
-  EXPECT_EQ(client.CurrentUser(), nullptr);
+  EXPECT_EQ(client.currentUser(), nullptr);
 
   CloudBackend& other = NewClient();
   ASSERT_FALSE(LogIn(other, name, "secret1"));
-  ASSERT_TRUE(other.CurrentUser());
-  EXPECT_EQ(other.CurrentUser()->objectId, id);
-  EXPECT_EQ(other.CurrentUser()->userName, name);
+  ASSERT_TRUE(other.currentUser());
+  EXPECT_EQ(other.currentUser()->objectId, id);
+  EXPECT_EQ(other.currentUser()->userName, name);
 }
 
 TEST_P(CloudContract, ALogInRightAfterALogOutSucceeds) {
@@ -87,7 +87,7 @@ TEST_P(CloudContract, ALogInRightAfterALogOutSucceeds) {
   CloudBackend& client = NewClient();
   std::string name = UniqueName("u");
   ASSERT_FALSE(SignUp(client, name, "pw1"));
-  std::string id = client.CurrentUser()->objectId;
+  std::string id = client.currentUser()->objectId;
   int answers = 0;
   CloudError logOut, logIn;
   client.LogOut([&](const CloudError& e) {
@@ -101,8 +101,8 @@ TEST_P(CloudContract, ALogInRightAfterALogOutSucceeds) {
   ASSERT_TRUE(PumpUntil(client, [&] { return answers == 2; }));
   EXPECT_FALSE(logOut) << logOut.message;
   EXPECT_FALSE(logIn) << logIn.message;
-  ASSERT_TRUE(client.CurrentUser());
-  EXPECT_EQ(client.CurrentUser()->objectId, id);
+  ASSERT_TRUE(client.currentUser());
+  EXPECT_EQ(client.currentUser()->objectId, id);
   // The new session works for writes.
   auto zonbi = CloudObject::Create("zonbi");
   zonbi->SetAcl(CloudAcl::PublicReadOwnerWrite(id));
@@ -136,7 +136,7 @@ TEST_P(CloudContract, AccountFailuresAreReportedAndSignNobodyIn) {
         c.signUp ? SignUp(client, c.user, c.password) : LogIn(client, c.user, c.password);
     EXPECT_EQ(e.code, c.code) << e.message;
     EXPECT_FALSE(e.message.empty());
-    EXPECT_EQ(client.CurrentUser(), nullptr);
+    EXPECT_EQ(client.currentUser(), nullptr);
   }
 }
 
@@ -145,12 +145,12 @@ TEST_P(CloudContract, APlayerWithItsItemsIsCreatedFoundFetchedAndSavedWhole) {
   CloudBackend& owner = SignedIn(&user);
   auto player = NewPlayer(owner, "Taro", 1);
   ASSERT_FALSE(Save(owner, player));
-  ASSERT_FALSE(player->ObjectId().empty());
-  EXPECT_TRUE(player->CreatedAt().has_value());
+  ASSERT_FALSE(player->objectId().empty());
+  EXPECT_TRUE(player->createdAt().has_value());
   for (int i = 0; i < 7; ++i) {
-    ASSERT_FALSE(player->GetObject("item" + std::to_string(i))->IsNew()) << i;
+    ASSERT_FALSE(player->GetObject("item" + std::to_string(i))->isNew()) << i;
   }
-  EXPECT_FALSE(player->IsDirty());
+  EXPECT_FALSE(player->isDirty());
 
   // The game changes items in place and saves only the player: the items must follow.
   player->Set("level", 2);
@@ -158,7 +158,7 @@ TEST_P(CloudContract, APlayerWithItsItemsIsCreatedFoundFetchedAndSavedWhole) {
   player->GetObject("item3")->Set("item_id", 42);
   player->GetObject("item3")->Set("option0", 2);
   ASSERT_FALSE(Save(owner, player));
-  EXPECT_FALSE(player->GetObject("item3")->IsDirty());
+  EXPECT_FALSE(player->GetObject("item3")->isDirty());
 
   // Another device reads it as the title and the menu do: by user name, then each item.
   CloudBackend& reader = SignedIn();
@@ -166,21 +166,21 @@ TEST_P(CloudContract, APlayerWithItsItemsIsCreatedFoundFetchedAndSavedWhole) {
   ASSERT_FALSE(Find(reader, CloudQuery("player").WhereEqualTo("userName", user), found));
   ASSERT_EQ(found.size(), 1u);
   const auto& read = found[0];
-  EXPECT_EQ(read->ObjectId(), player->ObjectId());
+  EXPECT_EQ(read->objectId(), player->objectId());
   EXPECT_EQ(read->GetString("playerName"), "Taro");
   EXPECT_EQ(read->GetInt("level"), 2);
   EXPECT_EQ(read->GetInt("exp"), 150);
   for (int i = 0; i < 7; ++i) {
     auto item = read->GetObject("item" + std::to_string(i));
     ASSERT_TRUE(item) << i;
-    EXPECT_EQ(item->ObjectId(), player->GetObject("item" + std::to_string(i))->ObjectId());
+    EXPECT_EQ(item->objectId(), player->GetObject("item" + std::to_string(i))->objectId());
     ASSERT_FALSE(Fetch(reader, item)) << i;
     int wantId = i == 0 ? 1 : (i == 3 ? 42 : 0);
     EXPECT_EQ(item->GetInt("item_id"), wantId) << i;
     EXPECT_EQ(item->GetInt("option0"), i == 3 ? 2 : 0) << i;
-    ASSERT_TRUE(item->Acl());
-    EXPECT_TRUE(item->Acl()->publicRead);
-    EXPECT_TRUE(item->Acl()->CanWrite(owner.CurrentUser()->objectId));
+    ASSERT_TRUE(item->acl());
+    EXPECT_TRUE(item->acl()->publicRead);
+    EXPECT_TRUE(item->acl()->CanWrite(owner.currentUser()->objectId));
   }
 }
 
@@ -195,14 +195,14 @@ TEST_P(CloudContract, FieldKindsReadBackAsWritten) {
   EXPECT_EQ(read->GetLong("hp"), 5000000000LL);
   EXPECT_EQ(read->GetInt("vit"), 7);
   EXPECT_EQ(read->GetInt("enemyid"), 12);
-  EXPECT_TRUE(read->UpdatedAt().has_value());
+  EXPECT_TRUE(read->updatedAt().has_value());
 
   auto player = NewPlayer(client, "日本語の名前", 3);
   ASSERT_FALSE(Save(client, player));
-  auto again = CloudObject::WithoutData("player", player->ObjectId());
+  auto again = CloudObject::WithoutData("player", player->objectId());
   ASSERT_FALSE(Fetch(client, again));
   EXPECT_EQ(again->GetString("playerName"), "日本語の名前");
-  EXPECT_EQ(again->GetObject("item0")->ClassName(), "item");
+  EXPECT_EQ(again->GetObject("item0")->className(), "item");
 }
 
 TEST_P(CloudContract, QueriesFilterOrderAndLimit) {
@@ -242,7 +242,7 @@ TEST_P(CloudContract, QueriesFilterOrderAndLimit) {
     ASSERT_FALSE(Find(client, c.query, found));
     EXPECT_EQ(found.size(), c.count);
     for (const auto& o : found) {
-      for (const auto& cond : c.query.Conditions()) {
+      for (const auto& cond : c.query.conditions()) {
         if (cond.op == CloudQuery::Op::GreaterThan) {
           EXPECT_GT(o->GetLong(cond.key), std::get<std::int64_t>(cond.value));
         }
@@ -258,7 +258,7 @@ TEST_P(CloudContract, AccessControlRefusesWhatACallerMayNotDo) {
 
   // Another player reads the record (the ranking does) but cannot change it or its items.
   CloudBackend& other = SignedIn();
-  auto theirs = CloudObject::WithoutData("player", player->ObjectId());
+  auto theirs = CloudObject::WithoutData("player", player->objectId());
   ASSERT_FALSE(Fetch(other, theirs));
   theirs->Set("level", 999);
   EXPECT_TRUE(Save(other, theirs));
@@ -266,7 +266,7 @@ TEST_P(CloudContract, AccessControlRefusesWhatACallerMayNotDo) {
   item->Set("item_id", 777);
   EXPECT_TRUE(Save(other, item));
 
-  auto check = CloudObject::WithoutData("player", player->ObjectId());
+  auto check = CloudObject::WithoutData("player", player->objectId());
   ASSERT_FALSE(Fetch(owner, check));
   EXPECT_EQ(check->GetInt("level"), 5);
   ASSERT_FALSE(Fetch(owner, check->GetObject("item0")));
@@ -281,7 +281,7 @@ TEST_P(CloudContract, AccessControlRefusesWhatACallerMayNotDo) {
   auto forged = CloudObject::Create("version");
   forged->Set("android", "9.9.9");
   EXPECT_TRUE(Save(other, forged));
-  EXPECT_TRUE(forged->IsNew());
+  EXPECT_TRUE(forged->isNew());
   Json version;
   ASSERT_FALSE(kind_->Admin().GetVersion(version));
   EXPECT_NE(version.value("exp", 0), 100000);
@@ -330,14 +330,14 @@ TEST_P(CloudContract, EventBossesAreForSignedInPlayersOnly) {
   bool seen = false;
   for (const auto& o : found) {
     EXPECT_GT(o->GetLong("hp"), 0);
-    seen = seen || o->ObjectId() == id;
+    seen = seen || o->objectId() == id;
   }
   EXPECT_TRUE(seen);
   // A defeated boss no longer answers the event query.
   ASSERT_FALSE(kind_->Admin().RefillBoss(id, 0));
   ASSERT_FALSE(Find(player, CloudQuery("eventboss").WhereGreaterThan("hp", 0).Limit(1000), found));
   for (const auto& o : found)
-    EXPECT_NE(o->ObjectId(), id);
+    EXPECT_NE(o->objectId(), id);
 }
 
 TEST_P(CloudContract, PlayersOnlyLowerABosssHitPoints) {
@@ -445,7 +445,7 @@ TEST_P(CloudContract, BadInputFailsThroughTheCallbackAndWritesNothing) {
     CloudError e = Save(client, player);
     EXPECT_TRUE(e);
     EXPECT_FALSE(e.message.empty());
-    EXPECT_TRUE(player->IsNew());
+    EXPECT_TRUE(player->isNew());
   }
   std::vector<CloudObjectPtr> found;
   ASSERT_FALSE(Find(client, CloudQuery("player").WhereEqualTo("userName", tag), found));
@@ -458,7 +458,7 @@ TEST_P(CloudContract, BadInputFailsThroughTheCallbackAndWritesNothing) {
       CloudQuery("player").Limit(-1),
   };
   for (const auto& q : badQueries) {
-    EXPECT_EQ(Find(client, q, found).code, Code::InvalidInput) << q.ClassName();
+    EXPECT_EQ(Find(client, q, found).code, Code::InvalidInput) << q.className();
   }
 }
 

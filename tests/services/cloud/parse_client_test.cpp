@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "contract_fixture.h"
+#include "platform/access/cloud_object_access.h"
 #include "services/cloud/parse_backend.h"
 
 namespace pa::cloud::testing {
@@ -174,7 +175,7 @@ TEST(ParseClient, ReadsAreAskedAgainOnceButWritesNever) {
   EXPECT_EQ(Save(*client, boss).code, Code::Network);
   EXPECT_EQ(server.Requests().size(), 3u);
   // The hit is still pending: the game's next save carries it, so it is never lost either.
-  EXPECT_EQ(boss->PendingIncrements().at("hp"), -30);
+  EXPECT_EQ(boss->pendingIncrements().at("hp"), -30);
 }
 
 TEST(ParseClient, RequestsSpeakParsesForms) {
@@ -214,8 +215,8 @@ TEST(ParseClient, RequestsSpeakParsesForms) {
     player->Set("item" + std::to_string(i), item);
   }
   player->Set("level", 3);
-  player->BackendMarkSaved({"item0", "item1", "item2", "item3", "item4", "item5", "item6"}, {},
-                           false);
+  pa::CloudObjectAccess::MarkSaved(
+      *player, {"item0", "item1", "item2", "item3", "item4", "item5", "item6"}, {}, false);
   long before = client->RequestCount();
   ASSERT_FALSE(Save(*client, player));
   EXPECT_EQ(client->RequestCount() - before, 8);

@@ -122,7 +122,7 @@ TEST_F(SqliteBackendTest, ASaveWithItsChildrenIsAllOrNothing) {
   ASSERT_FALSE(Find(*backend, CloudQuery("item").Limit(1000), before));
 
   auto player = CloudObject::Create("player");
-  player->Set("userName", backend->CurrentUser()->userName);
+  player->Set("userName", backend->currentUser()->userName);
   for (int i = 0; i < 7; ++i) {
     auto item = CloudObject::Create("item");
     // The store refuses slot 5's kind only after slots 0 to 4 went in.
@@ -134,8 +134,8 @@ TEST_F(SqliteBackendTest, ASaveWithItsChildrenIsAllOrNothing) {
     player->Set("item" + std::to_string(i), item);
   }
   EXPECT_EQ(Save(*backend, player).code, CloudError::Code::InvalidInput);
-  EXPECT_TRUE(player->IsNew());
-  EXPECT_TRUE(player->GetObject("item0")->IsNew());
+  EXPECT_TRUE(player->isNew());
+  EXPECT_TRUE(player->GetObject("item0")->isNew());
   std::vector<CloudObjectPtr> after;
   ASSERT_FALSE(Find(*backend, CloudQuery("item").Limit(1000), after));
   EXPECT_EQ(after.size(), before.size());
@@ -151,7 +151,7 @@ TEST_F(SqliteBackendTest, SeveralProcessesShareOneFile) {
     std::vector<CloudObjectPtr> found;
     ASSERT_FALSE(Find(*backend, CloudQuery("eventboss"), found));
     ASSERT_EQ(found.size(), 1u);
-    bossId = found[0]->ObjectId();
+    bossId = found[0]->objectId();
   }
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {

@@ -27,7 +27,7 @@ struct Probe : Component {
     awakeViewId = view->viewID();
     awakeMine = view->isMine();
     view->RegisterRPC(this, "HitRPC", [this](const RoomValues& args, const RpcInfo& info) {
-      hits.emplace_back(RoomArg<std::int32_t>(args, 0).value_or(-1), info.Sender);
+      hits.emplace_back(RoomArg<std::int32_t>(args, 0).value_or(-1), info.sender);
     });
     RegisterMessage("Blow", [this](int) { ++blows; });
   }
@@ -59,14 +59,14 @@ class NetworkObjectsTest : public ::testing::Test {
     local = std::make_unique<EnetRoomClient>(ClientSettings{"127.0.0.1", server.Port(), 1500});
     local->SetPlayerName("here");
     local->SetSendRate(60);
-    SetRoom(local.get());
+    InstallServices({.room = local.get()});
     AttachNetworkObjects(*local);
     runtime.AddPump([this] { local->Pump(); });
     other = std::make_unique<TestPeer>(server.Port(), "there");
   }
   void TearDown() override {
     NetworkObjects::Instance().Detach(*local);
-    SetRoom(nullptr);
+    InstallServices({});
   }
 
   template <typename Pred>
@@ -83,15 +83,15 @@ class NetworkObjectsTest : public ::testing::Test {
 
   void JoinHere() {
     ASSERT_TRUE(local->ConnectUsingSettings("0.0.1"));
-    ASSERT_TRUE(StepUntil([&] { return local->InLobby(); }));
+    ASSERT_TRUE(StepUntil([&] { return local->inLobby(); }));
     ASSERT_TRUE(local->JoinOrCreateRoom("Battle", RoomOptions{4, true}));
-    ASSERT_TRUE(StepUntil([&] { return local->InRoom(); }));
+    ASSERT_TRUE(StepUntil([&] { return local->inRoom(); }));
   }
   void JoinThere() {
     ASSERT_TRUE(other->client.ConnectUsingSettings("0.0.1"));
-    ASSERT_TRUE(StepUntil([&] { return other->client.InLobby(); }));
+    ASSERT_TRUE(StepUntil([&] { return other->client.inLobby(); }));
     ASSERT_TRUE(other->client.JoinOrCreateRoom("Battle", RoomOptions{4, true}));
-    ASSERT_TRUE(StepUntil([&] { return other->client.InRoom(); }));
+    ASSERT_TRUE(StepUntil([&] { return other->client.inRoom(); }));
   }
 
   // The copy in this scene of the other player's object.
@@ -113,15 +113,15 @@ TEST_F(NetworkObjectsTest, CopiesComeFromTheTemplateAndKnowTheirIdentityFromAwak
   EXPECT_TRUE(view->isMine());
   EXPECT_EQ(mine->GetComponent<Probe>()->awakeViewId, view->viewID());
   ASSERT_TRUE(StepUntil([&] { return other->objects.size() == 1; }));
-  EXPECT_EQ(other->objects[0].Path, kMould);
-  EXPECT_EQ(other->objects[0].Position, (NetVector3{1, 2, 0}));
+  EXPECT_EQ(other->objects[0].path, kMould);
+  EXPECT_EQ(other->objects[0].position, (NetVector3{1, 2, 0}));
 
   const int theirs = other->client.Instantiate(kMould, {4, 0, 0}, {}, 0, false);
   ASSERT_TRUE(StepUntil([&] { return CopyOf(theirs) != nullptr; }));
   NetworkView* copy = CopyOf(theirs);
   EXPECT_EQ(copy->ownerActorNr(), 2);
   EXPECT_FALSE(copy->isMine());
-  EXPECT_EQ(copy->owner()->NickName, "there");
+  EXPECT_EQ(copy->owner()->nickName, "there");
   EXPECT_EQ(copy->gameObject()->GetComponent<Probe>()->awakeViewId, theirs);
   EXPECT_FALSE(copy->gameObject()->GetComponent<Probe>()->awakeMine);
   EXPECT_EQ(copy->transform()->position(), (Vector3{4, 0, 0}));
@@ -137,7 +137,7 @@ TEST_F(NetworkObjectsTest, RemoteCallsRunTheHandlersRegisteredByName) {
   view->RPC("HitRPC", RpcTarget::All, {std::int32_t{5}});
   ASSERT_EQ(probe->hits.size(), 1u) << "a call to all runs here before it returns";
   EXPECT_EQ(probe->hits[0], (std::pair<std::int32_t, int>{5, 1}));
-  view->RPC("HitRPC", *other->client.LocalPlayer(), {std::int32_t{6}});
+  view->RPC("HitRPC", *other->client.localPlayer(), {std::int32_t{6}});
   ASSERT_TRUE(StepUntil([&] { return other->rpcs.size() == 2; }));
   EXPECT_EQ(RoomArg<std::int32_t>(other->rpcs[1].args, 0), 6);
 
@@ -160,9 +160,9 @@ TEST_F(NetworkObjectsTest, StatesGlideRemoteCopiesAndTheirClipsFireTheSameEvents
   ASSERT_TRUE(StepUntil([&] { return CopyOf(theirs) != nullptr; }));
   Handle<NetworkView> copy = CopyOf(theirs);
   SyncState s;
-  s.Position = {1, 0, 0};
-  s.Scale = {-1, 1, 1};
-  s.Parameters = {{"state", 1000}};
+  s.position = {1, 0, 0};
+  s.scale = {-1, 1, 1};
+  s.parameters = {{"state", 1000}};
   other->client.Sync(theirs, s);
   auto* probe = copy->gameObject()->GetComponent<Probe>();
   ASSERT_TRUE(StepUntil([&] { return probe->blows == 1; }));
@@ -170,7 +170,7 @@ TEST_F(NetworkObjectsTest, StatesGlideRemoteCopiesAndTheirClipsFireTheSameEvents
   EXPECT_EQ(copy->transform()->localScale(), (Vector3{-1, 1, 1}));
   EXPECT_EQ(copy->gameObject()->GetComponent<Animator>()->GetInteger("state"), 1000);
 
-  s.Position = {1.5f, 0, 0};
+  s.position = {1.5f, 0, 0};
   other->client.Sync(theirs, s);
   ASSERT_TRUE(StepUntil([&] { return copy->transform()->position().x > 1; }));
   const float first = copy->transform()->position().x;
@@ -182,8 +182,8 @@ TEST_F(NetworkObjectsTest, StatesGlideRemoteCopiesAndTheirClipsFireTheSameEvents
   GameObject* mine = NetworkInstantiate(kMould, {}, Quaternion::identity());
   mine->transform()->SetPosition({-2, 3, 0});
   mine->GetComponent<Animator>()->SetInteger("state", 1);
-  ASSERT_TRUE(StepUntil([&] { return other->lastSync.Position == NetVector3{-2, 3, 0}; }));
-  EXPECT_EQ(other->lastSync.Parameters,
+  ASSERT_TRUE(StepUntil([&] { return other->lastSync.position == NetVector3{-2, 3, 0}; }));
+  EXPECT_EQ(other->lastSync.parameters,
             (std::vector<std::pair<std::string, std::int32_t>>{{"state", 1}}));
 }
 
@@ -199,7 +199,7 @@ TEST_F(NetworkObjectsTest, AnOwnersCopiesGoWithItButRoomObjectsStayWithTheNewMas
   EXPECT_FALSE(CopyOf(rules)->isMine());
   other->client.LeaveRoom();
   ASSERT_TRUE(StepUntil([&] { return !playerCopy.get(); }));
-  ASSERT_TRUE(StepUntil([&] { return local->IsMasterClient(); }));
+  ASSERT_TRUE(StepUntil([&] { return local->isMasterClient(); }));
   ASSERT_NE(rulesCopy.get(), nullptr);
   EXPECT_TRUE(rulesCopy->GetComponent<NetworkView>()->isMine());
   EXPECT_TRUE(rulesCopy->GetComponent<NetworkView>()->isRoomObject());

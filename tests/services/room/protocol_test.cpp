@@ -14,25 +14,25 @@ RoomValues EveryKind() {
 
 SyncState SomeState() {
   SyncState s;
-  s.Position = {1.5f, -2, 0};
-  s.Scale = {-1, 1, 1};
-  s.Parameters = {{"state", 1000}, {"speed", -3}};
+  s.position = {1.5f, -2, 0};
+  s.scale = {-1, 1, 1};
+  s.parameters = {{"state", 1000}, {"speed", -3}};
   return s;
 }
 
 std::vector<Message> OneOfEach() {
   NetObject object;
-  object.ViewId = 100001;
-  object.Owner = 1;
-  object.Creator = 1;
-  object.Path = "Player/Moulds/Player";
-  object.Position = {1, 2, 0};
-  object.Rotation = {0, 0, 0.5f, 0.5f};
-  object.Group = 3;
-  object.State = SomeState();
+  object.viewId = 100001;
+  object.owner = 1;
+  object.creator = 1;
+  object.path = "Player/Moulds/Player";
+  object.position = {1, 2, 0};
+  object.rotation = {0, 0, 0.5f, 0.5f};
+  object.group = 3;
+  object.state = SomeState();
   NetObject roomObject = object;
-  roomObject.Owner = 0;
-  roomObject.State.reset();
+  roomObject.owner = 0;
+  roomObject.state.reset();
   return {
       HelloMsg{"0.0.1", "プレイヤー"},
       JoinOrCreateMsg{"Battle", 4, true},

@@ -1,5 +1,5 @@
 // The room service as a game run starts it: its own in-process server on a free port, or a
-// named server, set as the game's room service.
+// named server; its client is what apps/ install for the game.
 
 #include "services/room/room_service.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 bool PumpUntilLobby(RoomService& service) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!Room().InLobby()) {
+  while (!service.client().inLobby()) {
     if (std::chrono::steady_clock::now() > until) return false;
     service.Pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -32,11 +32,8 @@ TEST(RoomService, PortZeroGivesEachRunAServerOfItsOwn) {
   auto second = RoomService::Start("127.0.0.1:0", &error);
   ASSERT_TRUE(second) << error;
   EXPECT_NE(second->port(), first->port());
-  // The last one started is the game's room service.
-  ASSERT_TRUE(Room().ConnectUsingSettings("0.0.1"));
+  ASSERT_TRUE(second->client().ConnectUsingSettings("0.0.1"));
   EXPECT_TRUE(PumpUntilLobby(*second));
-  second.reset();
-  EXPECT_FALSE(HasRoom());
 }
 
 TEST(RoomService, ANamedServerIsUsedAsItIs) {
@@ -46,7 +43,7 @@ TEST(RoomService, ANamedServerIsUsedAsItIs) {
   auto named = RoomService::Start("127.0.0.1:" + std::to_string(own->port()), &error);
   ASSERT_TRUE(named) << error;
   EXPECT_FALSE(named->embedded());
-  ASSERT_TRUE(Room().ConnectUsingSettings("0.0.1"));
+  ASSERT_TRUE(named->client().ConnectUsingSettings("0.0.1"));
   EXPECT_TRUE(PumpUntilLobby(*named));
 }
 

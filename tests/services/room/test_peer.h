@@ -35,7 +35,7 @@ class TestPeer : public RoomCallbacks, public RoomObjectListener {
   void OnConnectedToMaster() override { log.push_back("connected"); }
   void OnJoinedLobby() override { log.push_back("lobby"); }
   void OnLeftLobby() override { log.push_back("left lobby"); }
-  void OnJoinedRoom() override { log.push_back("joined " + client.RoomName()); }
+  void OnJoinedRoom() override { log.push_back("joined " + client.roomName()); }
   void OnJoinRoomFailed(JoinFailure code, const std::string&) override {
     log.push_back("join failed " + std::to_string(int(code)));
   }
@@ -44,17 +44,17 @@ class TestPeer : public RoomCallbacks, public RoomObjectListener {
     log.push_back("disconnected " + std::to_string(int(cause)));
   }
   void OnPlayerEnteredRoom(const RoomPlayer& p) override {
-    log.push_back("entered " + std::to_string(p.ActorNumber));
+    log.push_back("entered " + std::to_string(p.actorNumber));
   }
   void OnPlayerLeftRoom(const RoomPlayer& p) override {
-    log.push_back("gone " + std::to_string(p.ActorNumber));
+    log.push_back("gone " + std::to_string(p.actorNumber));
   }
   void OnMasterClientSwitched(const RoomPlayer& p) override {
-    log.push_back("master " + std::to_string(p.ActorNumber));
+    log.push_back("master " + std::to_string(p.actorNumber));
   }
   void OnNetInstantiate(const NetObject& o) override {
     objects.push_back(o);
-    log.push_back("inst " + std::to_string(o.ViewId));
+    log.push_back("inst " + std::to_string(o.viewId));
   }
   void OnNetDestroy(int viewId) override { log.push_back("destroy " + std::to_string(viewId)); }
   void OnNetRpc(int viewId, const std::string& method, int sender,
