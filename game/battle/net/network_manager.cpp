@@ -7,7 +7,7 @@ NetworkManager::~NetworkManager() {
 }
 
 void NetworkManager::Awake() {
-  if (!pa::HasRoom()) return;
+  if (!pa::services().room) return;
   pa::Room().AddCallbackTarget(this);
   listening = true;
 }
@@ -17,14 +17,14 @@ void NetworkManager::OnDestroy() {
 }
 
 void NetworkManager::StopListening() {
-  if (!listening || !pa::HasRoom()) return;
+  if (!listening || !pa::services().room) return;
   pa::Room().RemoveCallbackTarget(this);
   listening = false;
 }
 
 void NetworkManager::Connect(const std::string& player) {
   roomCount = 0;
-  if (!pa::HasRoom()) {
+  if (!pa::services().room) {
     pa::Debug::LogError("room: no room service to connect to");
     return;
   }
@@ -38,16 +38,16 @@ void NetworkManager::Connect(const std::string& player) {
 void NetworkManager::JoinOrCreateRoom(const std::string& roomName, int maxPlayer) {
   room = roomName;
   state = State::LobbyJoined;
-  if (!pa::HasRoom()) return;
+  if (!pa::services().room) return;
   pa::RoomOptions options;
-  options.MaxPlayers = static_cast<std::uint8_t>(maxPlayer);
-  options.PublishUserId = true;
+  options.maxPlayers = static_cast<std::uint8_t>(maxPlayer);
+  options.publishUserId = true;
   if (!pa::Room().JoinOrCreateRoom(roomName, options))
     pa::Debug::LogWarning("room: cannot ask to join " + roomName + " now");
 }
 
 pa::Routine NetworkManager::LeaveNetwork() {
-  if (pa::HasRoom())
+  if (pa::services().room)
     pa::Room().Disconnect();
   else
     state = State::Initialize;

@@ -11,7 +11,7 @@ void NetworkTransform::Awake() {
 }
 
 void NetworkTransform::Update() {
-  if (!pa::HasRoom() || !pa::Room().InRoom() || !pa::Room().IsMasterClient()) return;
+  if (!pa::services().room || !pa::Room().inRoom() || !pa::Room().isMasterClient()) return;
   delay += pa::Time::deltaTime();
   if (delay <= 1 / updateTime) return;
   delay = 0;

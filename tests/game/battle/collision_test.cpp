@@ -8,6 +8,7 @@
 #include "game/battle/objects/create_collision.h"
 #include "game/battle/objects/i_collision_hit.h"
 #include "game/battle/objects/object_base.h"
+#include "platform/access/network_view_access.h"
 #include "platform/engine.h"
 #include "platform/room.h"
 
@@ -46,7 +47,7 @@ class CollisionTest : public ::testing::Test {
   // An attacker at the origin facing left (scale x 1) or right (-1), owned by actor 3.
   CreateCollision* AddAttacker(float facing = 1, int strength = 12) {
     pa::GameObject* o = pa::GameObject::Create("Attacker");
-    o->AddComponent<pa::NetworkView>()->SetIdentity(0, 3, 3);
+    pa::NetworkViewAccess::SetIdentity(*o->AddComponent<pa::NetworkView>(), 0, 3, 3);
     o->transform()->SetLocalScale({facing, 1, 1});
     o->AddComponent<Bystander>()->Status()->STR = strength;
     return o->AddComponent<CreateCollision>();

@@ -34,12 +34,12 @@ class FakeRoom final : public pa::RoomClient {
   int masterActor = 1;
   bool connected = false;
   bool lobby = false;
-  bool inRoom = false;
+  bool joined = false;
   int connects = 0;
   int disconnects = 0;
   int nextView = 1000;
   std::string version;
-  std::string roomName;
+  std::string joinedRoom;
 
   // ---- what the server would do ----
   template <class F>
@@ -55,24 +55,24 @@ class FakeRoom final : public pa::RoomClient {
   }
   void EnterRoom(std::vector<pa::RoomPlayer> list) {
     players = std::move(list);
-    inRoom = true;
+    joined = true;
     lobby = false;
-    roomName = joins.empty() ? "" : joins.back().name;
+    joinedRoom = joins.empty() ? "" : joins.back().name;
     Tell([](RoomCallbacks& t) { t.OnJoinedRoom(); });
   }
   void FailJoin() {
     Tell([](RoomCallbacks& t) { t.OnJoinRoomFailed(pa::JoinFailure::GameFull, "full"); });
   }
   void GoDown(pa::DisconnectCause cause = pa::DisconnectCause::ClientRequest) {
-    connected = lobby = inRoom = false;
+    connected = lobby = joined = false;
     players.clear();
     Tell([cause](RoomCallbacks& t) { t.OnDisconnected(cause); });
   }
   static pa::RoomPlayer Player(int actor, std::string name, bool local = false) {
     pa::RoomPlayer p;
-    p.ActorNumber = actor;
-    p.NickName = std::move(name);
-    p.IsLocal = local;
+    p.actorNumber = actor;
+    p.nickName = std::move(name);
+    p.isLocal = local;
     return p;
   }
   std::vector<Call> CallsOf(const std::string& method) const {
@@ -83,47 +83,47 @@ class FakeRoom final : public pa::RoomClient {
   }
 
   // ---- RoomClient ----
-  void SetPlayerName(std::string name) override { playerName = std::move(name); }
-  const std::string& PlayerName() const override { return playerName; }
+  void SetPlayerName(std::string name) override { playerName_ = std::move(name); }
+  const std::string& playerName() const override { return playerName_; }
   bool ConnectUsingSettings(std::string gameVersion) override {
     version = std::move(gameVersion);
     ++connects;
     return true;
   }
   void Disconnect() override { ++disconnects; }
-  void SetSendRate(int perSecond) override { sendRate = perSecond; }
-  int SendRate() const override { return sendRate; }
-  bool IsConnected() const override { return connected; }
-  bool InLobby() const override { return lobby; }
+  void SetSendRate(int perSecond) override { sendRate_ = perSecond; }
+  int sendRate() const override { return sendRate_; }
+  bool isConnected() const override { return connected; }
+  bool inLobby() const override { return lobby; }
   bool JoinOrCreateRoom(const std::string& name, const pa::RoomOptions& options) override {
     joins.push_back({name, options});
     return true;
   }
-  bool LeaveRoom() override { return inRoom; }
-  bool InRoom() const override { return inRoom; }
-  const std::string& RoomName() const override { return roomName; }
-  int RoomMaxPlayers() const override { return 4; }
-  int PlayerCount() const override { return static_cast<int>(players.size()); }
-  std::vector<pa::RoomPlayer> PlayerList() const override { return players; }
+  bool LeaveRoom() override { return joined; }
+  bool inRoom() const override { return joined; }
+  const std::string& roomName() const override { return joinedRoom; }
+  int roomMaxPlayers() const override { return 4; }
+  int playerCount() const override { return static_cast<int>(players.size()); }
+  std::vector<pa::RoomPlayer> playerList() const override { return players; }
   std::optional<pa::RoomPlayer> FindPlayer(int actor) const override {
     for (const auto& p : players)
-      if (p.ActorNumber == actor) return p;
+      if (p.actorNumber == actor) return p;
     return std::nullopt;
   }
-  std::optional<pa::RoomPlayer> LocalPlayer() const override {
-    return inRoom ? FindPlayer(localActor) : std::nullopt;
+  std::optional<pa::RoomPlayer> localPlayer() const override {
+    return joined ? FindPlayer(localActor) : std::nullopt;
   }
-  std::optional<pa::RoomPlayer> MasterClient() const override { return FindPlayer(masterActor); }
-  bool IsMasterClient() const override { return inRoom && masterActor == localActor; }
+  std::optional<pa::RoomPlayer> masterClient() const override { return FindPlayer(masterActor); }
+  bool isMasterClient() const override { return joined && masterActor == localActor; }
   void AddCallbackTarget(RoomCallbacks* t) override { targets.push_back(t); }
   void RemoveCallbackTarget(RoomCallbacks* t) override { std::erase(targets, t); }
   int AddEventHandler(std::function<void(const pa::RoomEvent&)>) override { return ++events; }
   void RemoveEventHandler(int) override {}
   void SetObjectListener(pa::RoomObjectListener*) override {}
-  bool RaiseEvent(std::uint8_t, const pa::RoomValues&) override { return inRoom; }
+  bool RaiseEvent(std::uint8_t, const pa::RoomValues&) override { return joined; }
   int Instantiate(std::string_view path, const pa::NetVector3&, const pa::NetQuaternion&,
                   std::uint8_t, bool) override {
-    if (!inRoom) return 0;
+    if (!joined) return 0;
     instantiated.emplace_back(path);
     return ++nextView;
   }
@@ -139,7 +139,7 @@ class FakeRoom final : public pa::RoomClient {
   void Sync(int, const pa::SyncState&) override {}
 
  private:
-  std::string playerName;
-  int sendRate = 0;
+  std::string playerName_;
+  int sendRate_ = 0;
   int events = 0;
 };

@@ -7,6 +7,7 @@
 #include "engine/runtime.h"
 #include "game/battle/net/network_manager.h"
 #include "game/battle/net/network_transform.h"
+#include "platform/access/network_view_access.h"
 #include "platform/engine.h"
 
 namespace {
@@ -16,12 +17,12 @@ using State = NetworkManager::State;
 class NetworkManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pa::SetRoom(&room);
+    pa::InstallServices({.room = &room});
     manager = pa::GameObject::Create("GameManager")->AddComponent<NetworkManager>();
   }
   void TearDown() override {
     runtime.Clear();
-    pa::SetRoom(nullptr);
+    pa::InstallServices({});
   }
   std::vector<std::string> JoinNames() const {
     std::vector<std::string> names;
@@ -37,9 +38,9 @@ class NetworkManagerTest : public ::testing::Test {
 
 TEST_F(NetworkManagerTest, ConnectsJoinsAndReportsEachStep) {
   manager->Connect("Hero");
-  EXPECT_EQ(room.PlayerName(), "Hero");
+  EXPECT_EQ(room.playerName(), "Hero");
   EXPECT_EQ(room.version, "0.0.1");
-  EXPECT_EQ(room.SendRate(), 30);
+  EXPECT_EQ(room.sendRate(), 30);
   EXPECT_EQ(manager->state, State::Connect);
 
   room.ReachLobby();
@@ -47,8 +48,8 @@ TEST_F(NetworkManagerTest, ConnectsJoinsAndReportsEachStep) {
 
   manager->JoinOrCreateRoom("Battle", 4);
   ASSERT_EQ(room.joins.size(), 1u);
-  EXPECT_EQ(room.joins[0].options.MaxPlayers, 4);
-  EXPECT_TRUE(room.joins[0].options.PublishUserId);
+  EXPECT_EQ(room.joins[0].options.maxPlayers, 4);
+  EXPECT_TRUE(room.joins[0].options.publishUserId);
   EXPECT_EQ(manager->state, State::LobbyJoined);
 
   room.EnterRoom({FakeRoom::Player(1, "Hero", true)});
@@ -65,9 +66,9 @@ TEST_F(NetworkManagerTest, EachRetryAppendsToTheNameThatFailedWithFourPlayers) {
   for (int i = 0; i < 3; ++i)
     room.FailJoin();
   EXPECT_EQ(JoinNames(), (std::vector<std::string>{"Zonbi", "Zonbi1", "Zonbi12", "Zonbi123"}));
-  EXPECT_EQ(room.joins[0].options.MaxPlayers, 2);
+  EXPECT_EQ(room.joins[0].options.maxPlayers, 2);
   for (std::size_t i = 1; i < room.joins.size(); ++i)
-    EXPECT_EQ(room.joins[i].options.MaxPlayers, 4) << room.joins[i].name;
+    EXPECT_EQ(room.joins[i].options.maxPlayers, 4) << room.joins[i].name;
   EXPECT_EQ(manager->state, State::LobbyJoined);
 }
 
@@ -118,7 +119,7 @@ class NetworkTransformTest : public NetworkManagerTest {
     room.EnterRoom({FakeRoom::Player(1, "A", true), FakeRoom::Player(2, "B")});
     pa::GameObject* thing = pa::GameObject::Create("Thing");
     auto* view = thing->AddComponent<pa::NetworkView>();
-    view->SetIdentity(7, 0, 1);
+    pa::NetworkViewAccess::SetIdentity(*view, 7, 0, 1);
     moving = thing->AddComponent<NetworkTransform>();
     thing->transform()->SetPosition({1.5f, -2, 0});
   }
@@ -149,7 +150,7 @@ TEST_F(NetworkTransformTest, OnlyTheMasterSendsAndANewMasterStartsAtItsNextInter
 
 TEST_F(NetworkTransformTest, TheRemoteCallPlacesTheObjectOnTheGround) {
   auto* view = moving->GetComponent<pa::NetworkView>();
-  view->Dispatch("UpdatePositionRPC", {pa::NetVector2{3, 4}}, {2});
+  pa::NetworkViewAccess::Dispatch(*view, "UpdatePositionRPC", {pa::NetVector2{3, 4}}, {2});
   EXPECT_EQ(moving->transform()->position(), (pa::Vector3{3, 4, 0}));
 }
 
