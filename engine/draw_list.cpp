@@ -41,6 +41,13 @@ void WalkUi(GameObject* o, float alpha, bool clipped, Rect clip, DrawList& out) 
       v.fontPixels = static_cast<float>(text->fontSize()) * std::abs(rt->lossyScale().y);
       v.alignment = text->alignment();
       v.bold = text->bold();
+      if (auto* outline = o->GetComponent<Outline>(); outline && outline->enabled()) {
+        const Vector3 scale = rt->lossyScale();
+        v.outlineColor = outline->effectColor();
+        v.outlineColor.a *= alpha;
+        v.outlinePixels = {outline->effectDistance().x * std::abs(scale.x),
+                           outline->effectDistance().y * std::abs(scale.y)};
+      }
     } else if (auto* image = dynamic_cast<Image*>(g)) {
       v.sprite = image->sprite().get();
       v.imageType = image->type();

@@ -59,6 +59,8 @@ struct UiView {
   float fontPixels = 0;   // font size in screen pixels
   TextAnchor alignment = TextAnchor::MiddleCenter;
   bool bold = false;
+  Color outlineColor = Color::clear();  // alpha already multiplied; clear: no outline
+  Vector2 outlinePixels;                // offset of the outline copies, screen pixels
 };
 
 struct DrawList {

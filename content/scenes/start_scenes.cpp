@@ -2,6 +2,7 @@
 // title, character creation, the menu scene and the scene after death.
 
 #include "content/art/art_catalogue.h"
+#include "content/battle/register_battle.h"
 #include "content/data/item_tables.h"
 #include "content/menus/build_menus.h"
 #include "content/scenes/register_scenes.h"
@@ -155,6 +156,8 @@ void RegisterScenes() {
   Scenes::Register(scenes::kCreate, [](Scene) { BuildCreateScene(); });
   Scenes::Register(scenes::kSetting, [](Scene) { BuildSettingScene(); });
   Scenes::Register(scenes::kDead, [](Scene) { BuildDeadScene(); });
+  // Before the menus: the battle's own "game" replaces their stand-in.
+  battle::RegisterBattleContent();
   menus::RegisterMenuScenes();
 }
 

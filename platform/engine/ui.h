@@ -277,6 +277,21 @@ class Text : public Graphic {
   bool bold_ = false;
 };
 
+// Rings the text of a Text on the same object with copies in `effectColor`, moved by
+// `effectDistance` (design units) in eight directions, so it reads over any ground.
+class Outline : public Component {
+ public:
+  Outline() : Component(false) {}
+  Color effectColor() const { return effectColor_; }
+  void SetEffectColor(Color c) { effectColor_ = c; }
+  Vector2 effectDistance() const { return effectDistance_; }
+  void SetEffectDistance(Vector2 d) { effectDistance_ = d; }
+
+ private:
+  Color effectColor_{0, 0, 0, 0.5f};
+  Vector2 effectDistance_{1, 1};
+};
+
 // One-line text entry. A tap focuses it; typed text goes in; Return or a tap elsewhere ends
 // the edit, which raises `onEndEdit` with the text.
 class InputField : public Component, public IPointerClickHandler {

@@ -1,0 +1,13 @@
+#pragma once
+
+// Registers the battle's templates (and scenes) with the engine; content::RegisterScenes
+// calls it.
+
+namespace pa::content::battle {
+
+void RegisterBattleContent();
+
+// Each file's share.
+void RegisterBattleUiTemplates();
+
+}  // namespace pa::content::battle

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "platform/engine.h"
+
+// On the screen-space layer of a game scene: floating texts at world positions, damage
+// numbers (battle logs) and messages such as experience gains (message logs). A log is
+// placed once and lives as long as its template's animation; any number may show at once.
+class ScreenLogManager : public pa::Component {
+ public:
+  static constexpr const char* BATTLE_LOG = "UI/Moulds/BattleLog";
+  static constexpr const char* MESSAGE_LOG = "UI/Moulds/MessageLog";
+
+  pa::Template battleLog;
+  pa::Template messageLog;
+
+  void Awake() override;
+  void AddBattleLog(pa::Vector3 pos, const std::string& text);
+  void AddMessageLog(pa::Vector3 pos, const std::string& text);
+
+ private:
+  void AddLog(const pa::Template& log, pa::Vector3 pos, const std::string& text);
+};
