@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::cout << Usage();
+    std::cout << Usage() << "\nscript commands (--script FILE, one per line):\n";
+    pa::PrintDriverCommands(std::cout);
     return 0;
   }
   if (options.version) {

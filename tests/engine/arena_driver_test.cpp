@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/automation_driver.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -154,6 +156,43 @@ TEST_F(ArenaDriverTest, ScriptFromStandardInputAndABadCommandLine) {
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_TRUE(bad.lines.empty());
   EXPECT_TRUE(fs::exists(dir / "data" / "arena.log")) << "the log goes to the data folder";
+}
+
+// README.md's command table, `arena --help` and the driver's own table say the same.
+TEST(ArenaDriverCommands, TheReadmeAndTheHelpListTheDriversTable) {
+  std::ifstream readme(README);
+  ASSERT_TRUE(readme);
+  std::vector<std::pair<std::string, std::string>> rows;  // usage, what it does
+  bool inTable = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line == "| command | what it does |") inTable = true;
+    if (!inTable) continue;
+    if (line.empty()) break;
+    if (!line.starts_with("| `")) continue;
+    const auto close = line.find("` | ");
+    ASSERT_NE(close, std::string::npos) << line;
+    std::string usage = line.substr(3, close - 3);
+    for (std::size_t at; (at = usage.find("\\|")) != std::string::npos;)
+      usage.erase(at, 1);  // a table cell escapes its bars
+    rows.emplace_back(usage, line.substr(close + 4, line.size() - close - 6));
+  }
+  std::vector<std::pair<std::string, std::string>> table;
+  for (const auto& c : pa::DriverCommands())
+    table.emplace_back(std::string(c.usage), std::string(c.what));
+  EXPECT_EQ(rows, table);
+
+  FILE* p = popen((std::string(ARENA_BINARY) + " --help").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::array<char, 4096> buf{};
+  std::string help;
+  while (fgets(buf.data(), buf.size(), p))
+    help += buf.data();
+  EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
+  for (const auto& c : pa::DriverCommands()) {
+    const auto at = help.find("  " + std::string(c.usage) + " ");
+    ASSERT_NE(at, std::string::npos) << c.usage << "\n" << help;
+    EXPECT_NE(help.find(std::string(c.what), at), std::string::npos) << c.usage;
+  }
 }
 
 }  // namespace
