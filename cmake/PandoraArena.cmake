@@ -1,9 +1,14 @@
 # Build conventions shared by every target of the tree.
 #
+# EVERY SOURCE FILE AND EVERY FOLDER IS LISTED BY NAME: there are no globs. A new .cpp file goes
+# into the list of its folder's CMakeLists.txt (game code: the folder's target_sources(game
+# ...)); a new folder gets a CMakeLists.txt and an add_subdirectory() line in its parent. A
+# folder named without a CMakeLists.txt stops the configuration. The graph of targets has no
+# cycle; tests/build_graph checks it from the file pa_write_target_graph writes.
+#
 # Layering is enforced by include paths: each layer's headers are reachable only through a
 # staged folder of its own (build/stage/<layer>/<layer> -> source), so a target sees the
-# headers of exactly the layers it links. Game targets link `platform` and other game
-# targets only; tests/layering checks that no game or content file names an outside library.
+# headers of exactly the layers it links. The game target links `platform` only; tests/layering checks that no game or content file names an outside library.
 
 set(PA_STAGE_DIR ${CMAKE_BINARY_DIR}/stage)
 
@@ -17,23 +22,6 @@ endfunction()
 foreach(layer platform engine services game content)
   pa_stage(${layer})
 endforeach()
-
-# Adds every listed folder that has a CMakeLists.txt; with no argument, every such
-# immediate subfolder of the current one. Parts of the tree arrive one by one.
-function(pa_add_present_subdirectories)
-  set(dirs ${ARGN})
-  if(NOT dirs)
-    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
-         ${CMAKE_CURRENT_SOURCE_DIR}/*)
-    list(SORT children)
-    set(dirs ${children})
-  endif()
-  foreach(dir ${dirs})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
-    endif()
-  endforeach()
-endfunction()
 
 function(pa_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${PA_WERROR}>:-Werror>)
@@ -146,13 +134,6 @@ function(pa_library name)
   endif()
 endfunction()
 
-# pa_game_library(NAME SOURCES ... [LINKS other game targets])
-# Game code reaches the outside world only through platform/.
-function(pa_game_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
-  pa_library(${name} LAYER game SOURCES ${ARG_SOURCES} LINKS ${ARG_LINKS})
-endfunction()
-
 # pa_test(NAME SOURCES ... [LINKS ...] [LABELS ...])
 # A GoogleTest program; every case becomes a CTest test carrying the labels.
 function(pa_test name)
@@ -176,4 +157,39 @@ function(pa_test name)
     set(ARG_LABELS unit)
   endif()
   gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 30)
+endfunction()
+
+# pa_write_target_graph(FILE): one line "TARGET DEPENDENCY" per direct link between two of the
+# tree's own targets (outside libraries left out), for tests/build_graph.
+function(pa_write_target_graph file)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  set(lines)
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "UTILITY")
+        continue()
+      endif()
+      set(links)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(links ${target} LINK_LIBRARIES)
+      endif()
+      # A node of its own, so that a target without links still shows.
+      list(APPEND lines "${target} ${target}")
+      foreach(link IN LISTS links)
+        if(TARGET ${link})
+          get_target_property(imported ${link} IMPORTED)
+          if(NOT imported)
+            list(APPEND lines "${target} ${link}")
+          endif()
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  list(JOIN lines "\n" text)
+  file(WRITE ${file} "${text}\n")
 endfunction()
