@@ -152,6 +152,8 @@ void PointerMove(int id, Vector2 p) {
     if (Vector2::Distance(p, d.pressPosition()) < EventSystem::kDragThreshold) return;
     d.SetDragging(true);
     Send<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(d); });
+  } else if (p == s.lastReport) {
+    return;  // a finger resting still reports nothing, as on a touch screen
   }
   d.SetDelta(p - s.lastReport);
   s.lastReport = p;
