@@ -34,6 +34,9 @@ class PreferenceStore {
   [[nodiscard]] virtual PrefsStatus DeleteAll() = 0;
   // Writes the current contents again (for a caller that wants a last word before quitting).
   [[nodiscard]] virtual PrefsStatus Save() = 0;
+  // The file this store moved aside at start because it could not be read (its name in the
+  // player's data folder); the store then started empty. Empty when there was none.
+  virtual std::string KeptAside() const { return {}; }
 };
 
 }  // namespace pa

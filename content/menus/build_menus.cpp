@@ -128,6 +128,8 @@ GameObject* BuildComingMenu(Transform* parent, const std::string& name, const ch
   return menu;
 }
 
+}  // namespace
+
 Dialog* BuildDialog(Transform* parent) {
   GameObject* root = MakeStretched("Dialog", parent);
   // The dimmed backdrop takes every touch: the dialog is modal.
@@ -147,8 +149,6 @@ Dialog* BuildDialog(Transform* parent) {
   dialog->button2 = no;
   return dialog;
 }
-
-}  // namespace
 
 MainMenu* BuildMenus(GameObject& canvas, SettingManager& settingManager) {
   GameObject* root = MakeStretched("MainMenu", canvas.transform());

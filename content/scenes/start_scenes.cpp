@@ -17,6 +17,7 @@
 #include "game/app/screen_fade.h"
 #include "game/app/setting_manager.h"
 #include "game/app/title_scene.h"
+#include "game/ui/dialog.h"
 #include "game/ui/touch_event_sender.h"
 
 namespace pa::content {
@@ -82,8 +83,8 @@ void BuildTitleScene() {
   ui::MakeFullScreenImage("Background", canvas->transform(), kTitleSky)->SetRaycastTarget(false);
   ui::MakeText("Logo", canvas->transform(), "Pandora Arena", 110, {0, 320}, {860, 200}, kGold)
       ->SetBold(true);
-  Text* inputText =
-      ui::MakeText("InputText", canvas->transform(), "Tap to Start", 56, {0, -380}, {860, 160});
+  Text* inputText = ui::MakeText("InputText", canvas->transform(), "タップしてスタート", 56,
+                                 {0, -380}, {860, 160});
 
   // Over everything but the two small buttons: a tap anywhere else starts sign-in.
   Image* screen = ui::MakeFullScreenImage("Screen", canvas->transform(), kClear);
@@ -104,11 +105,23 @@ void BuildTitleScene() {
   title->errorObj = errorObj;
 
   Image* privacy = ui::MakeSpriteImage("Privacy", canvas->transform(), art::paths::kButtonGrey,
-                                       {-250, -720}, {320, 90});
-  ui::MakeText("Label", privacy->transform(), "Privacy Policy", 30, {0, 0}, {300, 80});
+                                       {-220, -720}, {380, 90});
+  ui::MakeText("Label", privacy->transform(), "プライバシーポリシー", 30, {0, 0}, {360, 80});
   Lattice::Input::InputExtensions::OnTouchEvent(privacy)->clickEvent.Add(
       [title = Handle<TitleScene>(title)](Lattice::Input::TouchEventArgs) {
         if (title) title->Privacy();
+      });
+
+  Image* erase = ui::MakeSpriteImage("DeleteKey", canvas->transform(), art::paths::kButtonGrey,
+                                     {240, -720}, {300, 90});
+  ui::MakeText("Label", erase->transform(), "データ消去", 30, {0, 0}, {280, 80});
+
+  // Over everything, so a question on the title takes every touch until it is answered.
+  Dialog* dialog = menus::BuildDialog(canvas->transform());
+  title->dialog = dialog;
+  Lattice::Input::InputExtensions::OnTouchEvent(erase)->clickEvent.Add(
+      [title = Handle<TitleScene>(title)](Lattice::Input::TouchEventArgs) {
+        if (title) title->AskDeleteKey();
       });
 }
 

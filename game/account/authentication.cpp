@@ -36,32 +36,97 @@ std::mt19937 Authentication::GetRandom() {
   return std::mt19937(seed);
 }
 
-void Authentication::SetAsideUnreadable(const std::string& why) {
+namespace {
+
+// A free key made from `baseKey`: itself, then with .1, .2, ... when taken.
+std::string FreeKey(const std::string& baseKey) {
+  std::string key = baseKey;
+  for (int n = 1; pa::Prefs().HasKey(key); ++n)
+    key = baseKey + "." + std::to_string(n);
+  return key;
+}
+
+bool IsUnreachable(const pa::CloudError& error) {
+  using Code = pa::CloudError::Code;
+  return error.code == Code::Network || error.code == Code::Server ||
+         error.code == Code::BadResponse;
+}
+
+}  // namespace
+
+std::string Authentication::SetAside(const std::string& baseKey) {
   pa::PreferenceStore& prefs = pa::Prefs();
-  const std::string text = prefs.GetString(ACCOUNT_KEY);
-  std::string key = UNREADABLE_ACCOUNT_KEY;
-  for (int n = 1; prefs.HasKey(key); ++n)
-    key = std::string(UNREADABLE_ACCOUNT_KEY) + "." + std::to_string(n);
-  pa::PrefsStatus kept = prefs.SetString(key, text);
-  if (kept) {
-    (void)prefs.DeleteKey(ACCOUNT_KEY);
-    pa::Debug::LogWarning("account: the stored account cannot be read (" + why +
-                          "); kept it under \"" + key + "\" and registering a new one");
-  } else {
-    pa::Debug::LogError("account: the stored account cannot be read (" + why +
-                        ") nor kept aside (" + kept.error + "); registering a new one");
+  const std::string key = FreeKey(baseKey);
+  pa::PrefsStatus kept = prefs.SetString(key, prefs.GetString(ACCOUNT_KEY));
+  if (kept) kept = prefs.DeleteKey(ACCOUNT_KEY);
+  if (!kept) {
+    pa::Debug::LogError("account: the stored account could not be kept aside: " + kept.error);
+    return {};
   }
+  return key;
+}
+
+bool Authentication::SetAsideUnknownAccount() {
+  const std::string key = SetAside(UNKNOWN_ACCOUNT_KEY);
+  if (key.empty()) return false;
+  pa::Debug::LogWarning("account: the backend does not know the stored account; kept it under \"" +
+                        key + "\" and registering a new one");
+  account = nullptr;
+  return true;
+}
+
+pa::Routine Authentication::Tell(std::string message) {
+  notice = std::move(message);
+  while (!notice.empty())
+    co_await pa::NextFrame{};
+}
+
+void Authentication::AcknowledgeNotice() {
+  notice.clear();
+}
+
+bool Authentication::KeepUnstored() {
+  LocalDataCreater store;
+  if (!store.Save(ACCOUNT_KEY, *unstored)) {
+    pa::Debug::LogWarning("account: the new account is still not stored: " + store.LastError());
+    return false;
+  }
+  account = std::move(unstored);
+  state = State::Login;
+  return true;
 }
 
 pa::Routine Authentication::CheckAccountData() {
+  failure = Failure::None;
   LocalDataCreater local;
   LocalLoad<AccountData> loaded = local.Load<AccountData>(ACCOUNT_KEY);
   if (loaded.record) {
     account = std::make_shared<AccountData>(*loaded.record);
     co_return;
   }
-  if (loaded.Unreadable()) SetAsideUnreadable(loaded.error);
+  // Registered earlier in this run but not kept: keep that one rather than register another.
+  if (unstored) {
+    if (!KeepUnstored()) failure = Failure::NotStored;
+    co_return;
+  }
+  if (loaded.Unreadable()) {
+    // Told first, kept aside under the key named, so the player knows where the old one is.
+    const std::string key = FreeKey(UNREADABLE_ACCOUNT_KEY);
+    co_await Tell(std::string(UNREADABLE_ACCOUNT_TEXT_1) + key + UNREADABLE_ACCOUNT_TEXT_2);
+    if (SetAside(UNREADABLE_ACCOUNT_KEY).empty()) {
+      failure = Failure::NotStored;
+      co_return;
+    }
+    pa::Debug::LogWarning("account: the stored account cannot be read (" + loaded.error +
+                          "); kept it under \"" + key + "\" and registering a new one");
+  } else if (const std::string aside = pa::Prefs().KeptAside(); !aside.empty() && !toldOfPrefs) {
+    toldOfPrefs = true;
+    co_await Tell(std::string(PREFS_KEPT_ASIDE_TEXT_1) + aside + PREFS_KEPT_ASIDE_TEXT_2);
+  }
+  co_await MakeAccount();
+}
 
+pa::Routine Authentication::MakeAccount() {
   auto fresh = std::make_shared<AccountData>();
   const std::time_t now = std::time(nullptr);
   std::tm local_date{};
@@ -82,15 +147,25 @@ pa::Routine Authentication::CheckAccountData() {
   pa::Handle<Authentication> self(this);
   pa::Cloud().SignUp(
       fresh->UserID, fresh->Password, [answered, fresh, self](const pa::CloudError& error) {
+        Authentication* auth = self.get();
         if (error) {
           pa::Debug::Log("新規登録に失敗: " + error.message);
+          if (auth)
+            auth->failure = IsUnreachable(error) ? Failure::Unreachable : Failure::SignUpRefused;
         } else {
           pa::Debug::Log("新規登録に成功");
           LocalDataCreater store;
           if (!store.Save(ACCOUNT_KEY, *fresh)) {
             pa::Debug::LogWarning("account: the new account was not stored: " + store.LastError());
+            // Not played on: a character made now would be lost at the next start.
+            if (auth) {
+              auth->failure = Failure::NotStored;
+              auth->unstored = fresh;
+              auth->account = nullptr;
+            }
+          } else if (auth) {
+            auth->state = State::Login;
           }
-          if (Authentication* auth = self.get()) auth->state = State::Login;
         }
         *answered = true;
       });
@@ -98,20 +173,44 @@ pa::Routine Authentication::CheckAccountData() {
     co_await pa::NextFrame{};
 }
 
+pa::Routine Authentication::FailLater(LoginCallback callback) {
+  co_await pa::NextFrame{};
+  if (callback) callback(nullptr);
+}
+
 pa::Routine Authentication::LoginCloud(LoginCallback callback) {
   pa::Cloud().SetResponseValidation(true);
   co_await CheckAccountData();
   std::shared_ptr<AccountData> signingIn = account;
-  pa::Cloud().LogIn(signingIn->UserID, signingIn->Password,
-                    [signingIn, callback](const pa::CloudError& error) {
-                      if (error) {
-                        pa::Debug::Log("ログインに失敗: " + error.message);
-                        if (callback) callback(nullptr);
-                      } else {
-                        pa::Debug::Log("ログインに成功！");
-                        if (callback) callback(signingIn.get());
-                      }
-                    });
+  if (!signingIn) {
+    // Nothing that could be kept to sign in with; the answer still comes in a later frame.
+    StartRoutine(FailLater(std::move(callback)));
+    co_return;
+  }
+  // A pair whose sign-up failed is still sent, and fails; the reason stays the sign-up's.
+  const bool signUpFailed = failure != Failure::None;
+  const bool fromStore = state == State::Account;
+  pa::Handle<Authentication> self(this);
+  pa::Cloud().LogIn(
+      signingIn->UserID, signingIn->Password,
+      [self, signingIn, callback, signUpFailed, fromStore](const pa::CloudError& error) {
+        Authentication* auth = self.get();
+        if (error) {
+          pa::Debug::Log("ログインに失敗: " + error.message);
+          if (auth && !signUpFailed) {
+            auth->failure =
+                IsUnreachable(error) || !fromStore ? Failure::Unreachable : Failure::UnknownAccount;
+          }
+          if (callback) callback(nullptr);
+        } else if (signUpFailed) {
+          // Registered after all, but never stored: not an account to play on.
+          pa::Debug::Log("ログインに成功！");
+          if (callback) callback(nullptr);
+        } else {
+          pa::Debug::Log("ログインに成功！");
+          if (callback) callback(signingIn.get());
+        }
+      });
 }
 
 void Authentication::LogoutCloud() {

@@ -87,6 +87,12 @@ pa::Routine AppManager::Login() {
   });
 }
 
+pa::Routine AppManager::RetryLogin() {
+  if (loginState != LoginState::LoginFail) co_return;
+  loginState = LoginState::None;
+  co_await Login();
+}
+
 void AppManager::LoginCallback(bool signedIn) {
   if (signedIn) {
     loginState = LoginState::LoginSuccess;

@@ -71,6 +71,8 @@ class AppManager : public Singleton<AppManager> {
   LoginState State() const { return loginState; }
 
   pa::Routine Login();
+  // After a failed sign-in, signs in again (the title's tap); does nothing in any other state.
+  pa::Routine RetryLogin();
   pa::Routine ReqVersionData();
   pa::Routine ReqPlayerData();
   // The last ReqVersionData or ReqPlayerData ended because the backend failed; the state did

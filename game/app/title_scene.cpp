@@ -4,6 +4,7 @@
 #include "game/app/load_manager.h"
 #include "game/app/scene_manager.h"
 #include "game/records/player_data.h"
+#include "game/ui/dialog.h"
 #include "platform/prefs.h"
 
 #if !defined(PA_PRIVACY_POLICY_URL)
@@ -31,7 +32,17 @@ void TitleScene::Update() {
   }
   if (login || error) return;
   AppManager* app = AppManager::Instance();
-  if (app->loginState == LoginState::LoginWait) inputText->SetText(LOGIN_WAITING_TEXT);
+  if (app->loginState == LoginState::LoginWait) {
+    inputText->SetText(LOGIN_WAITING_TEXT);
+    // Sign-in waits on the player reading why their old account is set aside.
+    const std::string& notice = app->auth->Notice();
+    if (!notice.empty() && dialog && !DialogOpen()) {
+      dialog->Open(notice, [auth = app->auth](bool) {
+        if (auth) auth->AcknowledgeNotice();
+      });
+    }
+  }
+  if (app->loginState == LoginState::LoginFail) ShowLoginFailure(*app);
   if (app->loginState == LoginState::LoginSuccess) StartRoutine(app->ReqVersionData());
   if (app->loginState == LoginState::LoadVersionDataWait && app->VersionDataFailed()) {
     inputText->SetText(CONNECTION_ERROR_TEXT);
@@ -39,6 +50,8 @@ void TitleScene::Update() {
   if (app->loginState != LoginState::LoadVersionData) return;
   if (!app->CheckVersion()) {
     errorObj->SetActive(true);
+    // The notice says all; a waiting text under it would tell the player to wait.
+    inputText->gameObject()->SetActive(false);
     error = true;
     return;
   }
@@ -71,9 +84,52 @@ void TitleScene::OnPlayerRecord(bool found, bool failed) {
   }
 }
 
+void TitleScene::ShowLoginFailure(AppManager& app) {
+  using Failure = Authentication::Failure;
+  switch (app.auth->failure) {
+    case Failure::SignUpRefused:
+      inputText->SetText(SIGN_UP_REFUSED_TEXT);
+      break;
+    case Failure::NotStored:
+      inputText->SetText(NOT_STORED_TEXT);
+      break;
+    case Failure::UnknownAccount:
+      inputText->SetText(UNKNOWN_ACCOUNT_TEXT);
+      // A new account only when the player says so: the old one may yet come back.
+      if (!askedOfThisFailure && dialog) {
+        askedOfThisFailure = true;
+        dialog->Open(UNKNOWN_ACCOUNT_QUESTION, [self = pa::Handle<TitleScene>(this)](bool yes) {
+          if (TitleScene* title = self.get()) title->OnNewAccountAnswer(yes);
+        });
+      }
+      break;
+    default:
+      inputText->SetText(CONNECTION_ERROR_TEXT);
+      break;
+  }
+}
+
+void TitleScene::OnNewAccountAnswer(bool yes) {
+  AppManager* app = AppManager::Instance();
+  if (!yes) return;
+  if (!app->auth->SetAsideUnknownAccount()) {
+    app->auth->failure = Authentication::Failure::NotStored;
+    return;
+  }
+  askedOfThisFailure = false;
+  StartRoutine(app->RetryLogin());
+}
+
+bool TitleScene::DialogOpen() const {
+  return dialog && dialog->gameObject()->activeSelf();
+}
+
 void TitleScene::OnScreenUp(Lattice::Input::TouchEventArgs) {
   AppManager* app = AppManager::Instance();
-  if (!login) {
+  if (!login && app->loginState == LoginState::LoginFail && !DialogOpen()) {
+    askedOfThisFailure = false;
+    StartRoutine(app->RetryLogin());
+  } else if (!login) {
     StartRoutine(app->Login());
     if (app->loginState == LoginState::LoadVersionDataWait && app->VersionDataFailed()) {
       inputText->SetText(LOGIN_WAITING_TEXT);
@@ -81,6 +137,15 @@ void TitleScene::OnScreenUp(Lattice::Input::TouchEventArgs) {
     }
   }
   if (error) pa::Application::Quit();
+}
+
+void TitleScene::AskDeleteKey() {
+  AppManager* app = AppManager::Instance();
+  const bool idle = app->loginState == LoginState::None || app->loginState == LoginState::LoginFail;
+  if (!dialog || login || !idle) return;
+  dialog->Open(DELETE_KEY_QUESTION, [self = pa::Handle<TitleScene>(this)](bool yes) {
+    if (TitleScene* title = self.get(); title && yes) title->DeleteKey();
+  });
 }
 
 void TitleScene::DeleteKey() {

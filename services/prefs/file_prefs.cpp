@@ -157,8 +157,9 @@ void FilePrefs::Load() {
     spdlog::warn("prefs: {} is corrupt ({}) and could not be moved aside ({}); starting empty",
                  file_.string(), problem, ec.message());
   } else {
+    keptAside_ = aside.filename().string();
     spdlog::warn("prefs: {} is corrupt ({}); moved to {}, starting empty", file_.string(), problem,
-                 aside.filename().string());
+                 keptAside_);
   }
 }
 

@@ -23,6 +23,8 @@ class FilePrefs : public PreferenceStore {
   PrefsStatus DeleteAll() override;
   PrefsStatus Save() override;
 
+  std::string KeptAside() const override { return keptAside_; }
+
   const std::filesystem::path& FilePath() const { return file_; }
 
  private:
@@ -35,6 +37,7 @@ class FilePrefs : public PreferenceStore {
   std::filesystem::path dir_;
   std::filesystem::path file_;
   Values values_;
+  std::string keptAside_;
 };
 
 }  // namespace pa

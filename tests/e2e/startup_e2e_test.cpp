@@ -140,6 +140,7 @@ TEST_F(StartupE2E, AVersionMismatchShowsTheErrorAndTheNextTapQuits) {
       "expect-active Canvas/Error false\n"
       "tap Canvas/Screen\n"
       "expect-active Canvas/Error true 15\n"
+      "expect-active Canvas/InputText false\n"
       "wait 2\n"
       "expect-scene title\n"
       "expect-active AppManager/LoadCanvas/Raycast false\n"
@@ -147,30 +148,44 @@ TEST_F(StartupE2E, AVersionMismatchShowsTheErrorAndTheNextTapQuits) {
       "frames 1\n");
   EXPECT_TRUE(run.Has("ok expect-active Canvas/Error true")) << run.output;
   EXPECT_TRUE(run.Has("ok tap Canvas/Screen")) << run.output;
-  EXPECT_TRUE(run.Has("fail line 9: frames 1: the application has quit")) << run.output;
+  EXPECT_TRUE(run.Has("ok expect-active Canvas/InputText false")) << run.output;
+  EXPECT_TRUE(run.Has("fail line 10: frames 1: the application has quit")) << run.output;
 }
 
-TEST_F(StartupE2E, AFailedLogInLeavesTheTitleWaitingAndATapStartsNothing) {
-  // An account on the device that the backend does not know.
-  pa::FilePrefs prefs(dataDir);
-  pa::InstallServices({.prefs = &prefs, .crypto = &crypto});
-  ASSERT_TRUE(LocalDataCreater().Save("account", AccountData{"2026010100", "1"}));
-  pa::InstallServices({.crypto = &crypto});
+TEST_F(StartupE2E, AnAccountTheBackendDoesNotKnowIsReplacedOnlyWhenThePlayerSaysYes) {
+  // An account on the device that the backend does not know (its database was replaced).
+  std::string old;
+  {
+    pa::FilePrefs prefs(dataDir);
+    pa::InstallServices({.prefs = &prefs, .crypto = &crypto});
+    ASSERT_TRUE(LocalDataCreater().Save("account", AccountData{"2026010100", "1"}));
+    old = prefs.GetString("account");
+    pa::InstallServices({.crypto = &crypto});
+  }
   const RunResult run = Play(
       "expect-scene title 5\n"
       "tap Canvas/Screen\n"
-      "wait 3\n"
-      "expect-text Canvas/InputText \"Login Waiting\"\n"
+      "expect-active Canvas/Dialog true 5\n"
+      "text Canvas/Dialog/Panel/Message\n"
+      "tap Canvas/Dialog/Panel/No\n"
+      "expect-active Canvas/Dialog false\n"
+      "text Canvas/InputText\n"
       "tap Canvas/Screen\n"
-      "wait 3\n"
-      "expect-scene title\n"
-      "expect-active Canvas/Error false\n");
+      "expect-active Canvas/Dialog true 5\n"
+      "tap Canvas/Dialog/Panel/Yes\n"
+      "expect-scene create 15\n");
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(run.Count(kLoginFailed), 1) << run.output;
-  EXPECT_EQ(run.Count(kSignedUp), 0) << run.output;
+  EXPECT_TRUE(run.Has("サーバーに見つかりません")) << run.output;
+  EXPECT_TRUE(run.Has("ok text Canvas/InputText アカウントがありません")) << run.output;
+  EXPECT_EQ(run.Count(kLoginFailed), 2) << "a tap after \"no\" tried the same account again";
+  EXPECT_EQ(run.Count(kSignedUp), 1) << run.output;
+  pa::FilePrefs prefs(dataDir);
+  EXPECT_EQ(prefs.GetString("account.unknown"), old);
+  EXPECT_EQ(prefs.GetString("account").size(), 364u);
+  EXPECT_NE(prefs.GetString("account"), old);
 }
 
-TEST_F(StartupE2E, AnUnreadableStoredAccountIsKeptAsideAndANewOneIsMade) {
+TEST_F(StartupE2E, AnUnreadableStoredAccountIsToldOfKeptAsideAndANewOneIsMade) {
   {
     pa::FilePrefs prefs(dataDir);
     ASSERT_TRUE(prefs.SetString("account", "not base64 at all!"));
@@ -178,12 +193,61 @@ TEST_F(StartupE2E, AnUnreadableStoredAccountIsKeptAsideAndANewOneIsMade) {
   const RunResult run = Play(
       "expect-scene title 5\n"
       "tap Canvas/Screen\n"
+      "expect-active Canvas/Dialog true 5\n"
+      "text Canvas/Dialog/Panel/Message\n"
+      "tap Canvas/Dialog/Panel/Yes\n"
       "expect-scene create 15\n");
   ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(run.Has("「account.unreadable」")) << run.output;
   EXPECT_EQ(run.Count(kSignedUp), 1) << run.output;
   pa::FilePrefs prefs(dataDir);
   EXPECT_EQ(prefs.GetString("account.unreadable"), "not base64 at all!");
   EXPECT_EQ(prefs.GetString("account").size(), 364u);
+}
+
+TEST_F(StartupE2E, ADamagedPreferenceFileIsNamedToThePlayerBeforeANewAccount) {
+  std::ofstream(dataDir / "prefs.json") << "{\"format\": 1, \"values\": {\"account\": ";
+  const RunResult run = Play(
+      "expect-scene title 5\n"
+      "tap Canvas/Screen\n"
+      "expect-active Canvas/Dialog true 5\n"
+      "text Canvas/Dialog/Panel/Message\n"
+      "tap Canvas/Dialog/Panel/No\n"
+      "expect-scene create 15\n");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::string aside;
+  for (const auto& entry : fs::directory_iterator(dataDir))
+    if (entry.path().filename().string().starts_with("prefs.json.corrupt-"))
+      aside = entry.path().filename().string();
+  ASSERT_FALSE(aside.empty());
+  EXPECT_TRUE(run.Has("ok text Canvas/Dialog/Panel/Message 設定ファイルが壊れていたので\n" + aside))
+      << run.output;
+  EXPECT_EQ(run.Count(kSignedUp), 1) << run.output;
+}
+
+TEST_F(StartupE2E, ANewAccountThePreferencesCannotKeepStopsOnTheTitleWithAWord) {
+  // A folder where the preference file should be: nothing can be written there.
+  fs::create_directory(dataDir / "prefs.json");
+  const RunResult run = Play(
+      "expect-scene title 5\n"
+      "tap Canvas/Screen\n"
+      "wait 3\n"
+      "text Canvas/InputText\n"
+      "tap Canvas/Screen\n"
+      "wait 3\n"
+      "expect-scene title\n"
+      "text Canvas/InputText\n");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.Count("ok text Canvas/InputText 端末に保存できませんでした"), 2) << run.output;
+  EXPECT_EQ(run.Count(kSignedUp), 1) << "the retry keeps the registered account";
+  EXPECT_EQ(run.Count(kLoggedIn), 0) << run.output;
+
+  // Once the folder is mended, the next start makes an account that stays.
+  fs::remove(dataDir / "prefs.json");
+  const RunResult mended =
+      Play("expect-scene title 5\ntap Canvas/Screen\nexpect-scene create 15\n");
+  ASSERT_EQ(mended.exitCode, 0) << mended.output;
+  EXPECT_EQ(pa::FilePrefs(dataDir).GetString("account").size(), 364u);
 }
 
 }  // namespace

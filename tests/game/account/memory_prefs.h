@@ -30,7 +30,9 @@ class MemoryPrefs : public pa::PreferenceStore {
     return {};
   }
   pa::PrefsStatus Save() override { return {}; }
+  std::string KeptAside() const override { return keptAside; }
 
   std::map<std::string, std::string> values;
   bool refuseWrites = false;
+  std::string keptAside;  // as if a damaged file had been moved aside at start
 };

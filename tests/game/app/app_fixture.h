@@ -45,6 +45,7 @@ class AppTest : public ::testing::Test {
     return app->loginState == state;
   }
   void StartLogin() { app->StartRoutine(app->Login()); }
+  void StartRoutineRetry() { app->StartRoutine(app->RetryLogin()); }
 
   FakeCloud cloud;
   MemoryPrefs prefs;

@@ -78,15 +78,104 @@ TEST_F(AppTest, FailedSignUpStillLogsInOnceThenFailsAndLaterTapsStartNothing) {
   EXPECT_EQ(app->loginTime, 0);
 }
 
-TEST_F(AppTest, UnreadableStoredAccountIsKeptAsideAndTheStartGoesOnAsAFirstStart) {
+TEST_F(AppTest, UnreadableStoredAccountIsToldOfKeptAsideAndTheStartGoesOnAsAFirstStart) {
   prefs.values["account"] = "not an account at all";
   prefs.values["account.unreadable"] = "an older one";
   StartLogin();
+  runtime.StepFrames(10);
+  // Nothing is registered until the player has read where the old account went.
+  EXPECT_EQ(cloud.calls[Op::SignUp], 0);
+  EXPECT_NE(app->auth->Notice().find("「account.unreadable.1」"), std::string::npos)
+      << app->auth->Notice();
+  app->auth->AcknowledgeNotice();
   ASSERT_TRUE(StepUntil(LoginState::LoginSuccess));
   EXPECT_EQ(cloud.calls[Op::SignUp], 1);
   EXPECT_EQ(prefs.values["account.unreadable"], "an older one");
   EXPECT_EQ(prefs.values["account.unreadable.1"], "not an account at all");
   EXPECT_TRUE(LocalDataCreater().Load<AccountData>("account").record);
+}
+
+TEST_F(AppTest, APreferenceFileKeptAsideAtStartIsToldOfOnceBeforeTheNewAccount) {
+  prefs.keptAside = "prefs.json.corrupt-17";
+  StartLogin();
+  runtime.StepFrames(5);
+  EXPECT_EQ(cloud.calls[Op::SignUp], 0);
+  EXPECT_NE(app->auth->Notice().find("prefs.json.corrupt-17"), std::string::npos);
+  app->auth->AcknowledgeNotice();
+  ASSERT_TRUE(StepUntil(LoginState::LoginSuccess));
+  EXPECT_EQ(cloud.calls[Op::SignUp], 1);
+
+  // A later sign-in of the same run (after a reset, the account cleared) is not told again.
+  prefs.values.clear();
+  app->ResetApp();
+  StartLogin();
+  ASSERT_TRUE(StepUntil(LoginState::LoginSuccess));
+  EXPECT_TRUE(app->auth->Notice().empty());
+  EXPECT_EQ(cloud.calls[Op::SignUp], 2);
+}
+
+TEST_F(AppTest, ANewAccountThatCannotBeKeptFailsTheSignInAndARetryKeepsTheSameOne) {
+  prefs.refuseWrites = true;
+  StartLogin();
+  ASSERT_TRUE(StepUntil(LoginState::LoginFail));
+  EXPECT_EQ(app->auth->failure, Authentication::Failure::NotStored);
+  EXPECT_EQ(cloud.calls[Op::SignUp], 1);
+  EXPECT_EQ(cloud.calls[Op::LogIn], 0) << "no play on an account the device cannot keep";
+
+  StartRoutineRetry();
+  ASSERT_TRUE(StepUntil(LoginState::LoginFail));
+  EXPECT_EQ(cloud.calls[Op::SignUp], 1) << "the registered account is kept trying, not replaced";
+
+  prefs.refuseWrites = false;
+  StartRoutineRetry();
+  ASSERT_TRUE(StepUntil(LoginState::LoginSuccess));
+  EXPECT_EQ(cloud.calls[Op::SignUp], 1);
+  ASSERT_EQ(cloud.users.size(), 1u);
+  LocalLoad<AccountData> stored = LocalDataCreater().Load<AccountData>("account");
+  ASSERT_TRUE(stored.record) << stored.error;
+  EXPECT_EQ(stored.record->UserID, cloud.users.begin()->first);
+  EXPECT_EQ(cloud.logIns, std::vector<std::string>{stored.record->UserID});
+}
+
+TEST_F(AppTest, AStoredAccountTheBackendDoesNotKnowIsReplacedOnlyWhenTheOldOneIsKept) {
+  ASSERT_TRUE(LocalDataCreater().Save("account", AccountData{"2026010112", "345"}));
+  const std::string old = prefs.values["account"];
+  StartLogin();
+  ASSERT_TRUE(StepUntil(LoginState::LoginFail));
+  EXPECT_EQ(app->auth->failure, Authentication::Failure::UnknownAccount);
+  EXPECT_EQ(cloud.calls[Op::SignUp], 0);
+
+  prefs.refuseWrites = true;
+  EXPECT_FALSE(app->auth->SetAsideUnknownAccount());
+  EXPECT_EQ(prefs.values["account"], old);
+  prefs.refuseWrites = false;
+  ASSERT_TRUE(app->auth->SetAsideUnknownAccount());
+  EXPECT_EQ(prefs.values["account.unknown"], old);
+  StartRoutineRetry();
+  ASSERT_TRUE(StepUntil(LoginState::LoginSuccess));
+  EXPECT_EQ(cloud.calls[Op::SignUp], 1);
+  EXPECT_NE(prefs.values["account"], old);
+}
+
+TEST_F(AppTest, AnUnreachableBackendIsToldApartFromAnUnknownAccountAndARefusedSignUp) {
+  ASSERT_TRUE(LocalDataCreater().Save("account", AccountData{"2026010112", "345"}));
+  cloud.users["2026010112"] = "345";
+  cloud.FailAlways(Op::LogIn);  // as the network fails
+  StartLogin();
+  ASSERT_TRUE(StepUntil(LoginState::LoginFail));
+  EXPECT_EQ(app->auth->failure, Authentication::Failure::Unreachable);
+  cloud.failWhen.clear();
+  StartRoutineRetry();
+  ASSERT_TRUE(StepUntil(LoginState::LoginSuccess)) << "a tap after the failure signs in";
+  EXPECT_EQ(cloud.calls[Op::SignUp], 0);
+
+  // A name already taken is a refusal of the backend's, not a lost connection.
+  app->ResetApp();
+  prefs.values.clear();
+  cloud.takenNames = true;
+  StartLogin();
+  ASSERT_TRUE(StepUntil(LoginState::LoginFail));
+  EXPECT_EQ(app->auth->failure, Authentication::Failure::SignUpRefused);
 }
 
 TEST_F(AppTest, GeneratedUserNamesWriteTheRandomPartWithoutLeadingZeros) {

@@ -24,6 +24,9 @@ class FakeCloud : public pa::CloudBackend {
   std::vector<std::string> logIns;  // user names, in order
   bool validation = false;
 
+  // Every sign-up finds its name taken.
+  bool takenNames = false;
+
   void FailAlways(Op op) {
     failWhen[op] = [](const std::string&) { return true; };
   }
@@ -37,7 +40,7 @@ class FakeCloud : public pa::CloudBackend {
     ++calls[Op::SignUp];
     Later([this, userName, password, done] {
       if (Fails(Op::SignUp, userName)) return done(Error("sign-up refused"));
-      if (users.count(userName))
+      if (takenNames || users.count(userName))
         return done(pa::CloudError::Make(pa::CloudError::Code::UsernameTaken, "taken"));
       users[userName] = password;
       SetUser(userName);
@@ -49,7 +52,8 @@ class FakeCloud : public pa::CloudBackend {
     logIns.push_back(userName);
     Later([this, userName, password, done] {
       auto it = users.find(userName);
-      if (Fails(Op::LogIn, userName) || it == users.end() || it->second != password)
+      if (Fails(Op::LogIn, userName)) return done(Error("log-in failed"));
+      if (it == users.end() || it->second != password)
         return done(pa::CloudError::Make(pa::CloudError::Code::InvalidLogin, "invalid login"));
       SetUser(userName);
       done({});
