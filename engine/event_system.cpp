@@ -71,11 +71,7 @@ void Send(GameObject* o, F&& f) {
     Component* c = o->GetComponentAt(i);
     auto* h = dynamic_cast<I*>(c);
     if (!h || !c->isActiveAndEnabled()) continue;
-    try {
-      f(*h);
-    } catch (const std::exception& e) {
-      ReportCallbackFailure("pointer handler", c, e.what());
-    }
+    Guarded("pointer handler", c, [&] { f(*h); });
   }
 }
 

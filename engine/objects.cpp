@@ -25,20 +25,12 @@ std::string TypeName(const Component& c) {
 }
 
 void ReportCallbackFailure(const char* what, const Component* c, const char* error) {
-  spdlog::error("engine: {} of {} on \"{}\" failed: {}", what, c ? TypeName(*c) : "?",
-                c && c->gameObject() ? c->gameObject()->name() : "", error);
-}
-
-// Runs one lifecycle call; an exception from game code is logged and the frame goes on.
-template <class F>
-static void Guarded(const char* what, Component* c, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    ReportCallbackFailure(what, c, e.what());
-  } catch (...) {
-    ReportCallbackFailure(what, c, "unknown exception");
+  if (!c) {
+    spdlog::error("engine: {} failed: {}", what, error);
+    return;
   }
+  spdlog::error("engine: {} of {} on \"{}\" failed: {}", what, TypeName(*c),
+                c->gameObject() ? c->gameObject()->name() : "", error);
 }
 
 bool Runnable(const Component* c) {

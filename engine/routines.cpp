@@ -79,15 +79,7 @@ static void End(RoutineTask* t) {
 static void Resume(RoutineTask* t) {
   t->wait = RoutineTask::Wait::None;
   t->running = true;
-  try {
-    t->leaf.resume();
-  } catch (const std::exception& e) {
-    ReportCallbackFailure("routine", t->owner, e.what());
-    End(t);
-  } catch (...) {
-    ReportCallbackFailure("routine", t->owner, "unknown exception");
-    End(t);
-  }
+  if (!Guarded("routine", t->owner, [t] { t->leaf.resume(); })) End(t);
   t->running = false;
   if (!t->ended && (!t->root || t->root.done())) End(t);
   if (t->ended) Release(t);
@@ -158,10 +150,7 @@ void ResumeRoutines() {
     RoutineTask* t = w.routines[i].get();
     if (t->ended || t->running) continue;
     bool ready = false;
-    try {
-      ready = Ready(*t, w);
-    } catch (const std::exception& e) {
-      ReportCallbackFailure("routine condition", t->owner, e.what());
+    if (!Guarded("routine condition", t->owner, [&] { ready = Ready(*t, w); })) {
       End(t);
       continue;
     }

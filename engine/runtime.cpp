@@ -70,11 +70,7 @@ void ForEachAwakeActive(F&& f) {
     if (!c || !A::FrameCallbacks(*c) || !A::Awoken(*c) || A::Destroying(*c) ||
         !c->gameObject()->activeInHierarchy())
       continue;
-    try {
-      f(c);
-    } catch (const std::exception& e) {
-      ReportCallbackFailure("application callback", c, e.what());
-    }
+    Guarded("application callback", c, [&] { f(c); });
   }
 }
 }  // namespace
@@ -248,11 +244,7 @@ void Runtime::Step() {
   for (std::size_t i = 0; i < w.pumps.size(); ++i) {
     std::shared_ptr<std::function<void()>> pump = w.pumps[i].second;
     if (!pump || !*pump) continue;
-    try {
-      (*pump)();
-    } catch (const std::exception& e) {
-      spdlog::error("engine: a service pump failed: {}", e.what());
-    }
+    Guarded("a service pump", nullptr, [&] { (*pump)(); });
   }
   std::erase_if(w.pumps, [](const auto& p) { return !p.second; });
 
@@ -264,11 +256,7 @@ void Runtime::Step() {
     if (A::Started(*c) || !Runnable(c)) continue;  // queued again when enabled
     A::Started(*c) = true;
     RefreshRunFlag(c);
-    try {
-      c->Start();
-    } catch (const std::exception& e) {
-      ReportCallbackFailure("Start", c, e.what());
-    }
+    Guarded("Start", c, [c] { c->Start(); });
   }
   w.pendingStart.clear();
 
@@ -277,11 +265,7 @@ void Runtime::Step() {
   for (std::size_t i = 0; i < n; ++i) {
     if (!w.runFlags[i]) continue;
     Component* c = w.behaviours[i];
-    try {
-      c->Update();
-    } catch (const std::exception& e) {
-      ReportCallbackFailure("Update", c, e.what());
-    }
+    Guarded("Update", c, [c] { c->Update(); });
   }
 
   // 5. routines
@@ -298,11 +282,7 @@ void Runtime::Step() {
   for (std::size_t i = 0; i < m; ++i) {
     if (!w.runFlags[i]) continue;
     Component* c = w.behaviours[i];
-    try {
-      c->LateUpdate();
-    } catch (const std::exception& e) {
-      ReportCallbackFailure("LateUpdate", c, e.what());
-    }
+    Guarded("LateUpdate", c, [c] { c->LateUpdate(); });
   }
 
   // 8. draw

@@ -5,6 +5,7 @@
 
 #include <coroutine>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -176,8 +177,23 @@ void SetSceneOfSubtree(GameObject* object, int scene);
 void RemoveRoot(GameObject* object);
 void AddRoot(GameObject* object, int scene);
 void CompactLists();
-// Logs a failed game callback and goes on.
+// Logs a failed game callback (on `c`, when there is one) and goes on.
 void ReportCallbackFailure(const char* what, const Component* c, const char* error);
+// Every call the frame makes into game code or a service goes through here: an exception of any
+// kind is logged with what was called and on which component, and the frame goes on. False
+// when the call threw.
+template <class F>
+bool Guarded(const char* what, const Component* c, F&& f) {
+  try {
+    f();
+    return true;
+  } catch (const std::exception& e) {
+    ReportCallbackFailure(what, c, e.what());
+  } catch (...) {
+    ReportCallbackFailure(what, c, "unknown exception");
+  }
+  return false;
+}
 std::string TypeName(const Component& c);
 
 // Pointer routing (step 1).

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     return pa::content::CheckContent(argc == 3 ? &dir : nullptr, std::cout, std::cerr);
   }
   // The game does not start on item tables that break its rules.
-  if (auto tables = pa::content::LoadBuiltInItemTables(); !tables.ok()) {
+  if (const auto& tables = pa::content::BuiltInItemTables(); !tables.ok()) {
     for (const auto& e : tables.errors)
       std::cerr << "arena: " << e << "\n";
     std::cerr << "arena: " << tables.Summary() << "\n";

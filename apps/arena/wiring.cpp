@@ -134,7 +134,7 @@ std::shared_ptr<void> WireServices(const Options& options, const std::string& da
 std::string RegisterContent(const Options& options) {
   demo::RegisterDemoContent();
   // main() refuses to start on tables that do not load, so these are the checked ones.
-  const content::ItemTablesReport tables = content::LoadBuiltInItemTables();
+  const content::ItemTablesReport& tables = content::BuiltInItemTables();
   std::vector<int> bosses;
   for (const auto& drop : tables.tables.eventDrops)
     bosses.push_back(drop.enemyID);

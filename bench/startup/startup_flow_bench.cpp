@@ -7,7 +7,6 @@
 
 #include <chrono>
 
-#include "account/memory_prefs.h"
 #include "content/scenes/register_scenes.h"
 #include "engine/runtime.h"
 #include "game/app/load_manager.h"
@@ -18,6 +17,7 @@
 #include "platform/engine.h"
 #include "records/fake_cloud.h"
 #include "services/crypto/openssl_crypto.h"
+#include "support/memory_prefs.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ struct Flow {
 
 Flow PlayOnce() {
   FakeCloud cloud;
-  MemoryPrefs prefs;
+  pa::testing::MemoryPrefs prefs;
   pa::OpenSslCrypto crypto;
   pa::InstallServices({.prefs = &prefs, .crypto = &crypto, .cloud = &cloud});
   auto version = pa::CloudObject::WithoutData("version", "v1");

@@ -390,6 +390,11 @@ ItemTablesReport LoadBuiltInItemTables() {
   return ParseItemTables(EmbeddedItemsJson(), EmbeddedPandoraJson());
 }
 
+const ItemTablesReport& BuiltInItemTables() {
+  static const ItemTablesReport tables = LoadBuiltInItemTables();
+  return tables;
+}
+
 ItemTablesReport LoadItemTablesFromFolder(const std::filesystem::path& dir) {
   auto read = [](const std::filesystem::path& p) -> std::optional<std::string> {
     std::ifstream in(p, std::ios::binary);

@@ -62,8 +62,11 @@ struct ItemTablesReport {
 ItemTablesReport ParseItemTables(std::string_view itemsJson, std::string_view pandoraJson,
                                  std::string_view itemsName = "items.json",
                                  std::string_view pandoraName = "pandora.json");
-// The tables built into the program.
+// The tables built into the program, parsed and checked anew.
 ItemTablesReport LoadBuiltInItemTables();
+// The same, parsed once per run on first use: what the check at start-up, the art and the
+// first scene all read.
+const ItemTablesReport& BuiltInItemTables();
 // items.json and pandora.json from a content folder.
 ItemTablesReport LoadItemTablesFromFolder(const std::filesystem::path& dir);
 

@@ -7,7 +7,7 @@
 namespace pa::content {
 
 bool AddItemTables(pa::GameObject& holder, AppManager& app) {
-  ItemTablesReport report = LoadBuiltInItemTables();
+  const ItemTablesReport& report = BuiltInItemTables();
   for (const auto& w : report.warnings)
     pa::Debug::LogWarning("content: " + w);
   if (!report.ok()) {
@@ -17,11 +17,11 @@ bool AddItemTables(pa::GameObject& holder, AppManager& app) {
     return false;
   }
   auto* catalogue = holder.AddComponent<ItemMaster>();
-  catalogue->itemMasterList = std::move(report.tables.items);
+  catalogue->itemMasterList = report.tables.items;
   auto* normal = holder.AddComponent<PandoraMaster>();
-  normal->pandoraList = std::move(report.tables.pandoraMaster);
+  normal->pandoraList = report.tables.pandoraMaster;
   auto* zonbi = holder.AddComponent<PandoraMaster>();
-  zonbi->pandoraList = std::move(report.tables.zonbiPandora);
+  zonbi->pandoraList = report.tables.zonbiPandora;
   app.ItemMaster = catalogue;
   app.pandoraMaster = normal;
   app.zonbiPandora = zonbi;

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "engine/log_capture.h"
 #include "engine_fixture.h"
 
 namespace pa::testing {
@@ -217,6 +218,62 @@ TEST_F(LifecycleTest, AFailingUpdateIsLoggedAndTheFrameGoesOn) {
   Take();
   runtime.Step();
   EXPECT_THAT(Take(), ElementsAre("r.Start", "r.Update", "r.LateUpdate"));
+}
+
+// Throws from one step of the frame, a standard exception or anything else.
+class StepThrower : public Component {
+ public:
+  std::string step;
+  bool standard = true;
+  void Fail() {
+    if (standard) throw std::runtime_error("boom");
+    throw 42;
+  }
+  void Start() override {
+    if (step == "Start") Fail();
+    if (step == "routine")
+      StartRoutine([](StepThrower* self) -> Routine {
+        co_await NextFrame();
+        self->Fail();
+      }(this));
+  }
+  void Update() override {
+    if (step == "Update") Fail();
+  }
+  void LateUpdate() override {
+    if (step == "LateUpdate") Fail();
+  }
+};
+
+TEST_F(LifecycleTest, EveryCallbackOfTheFrameIsGuardedAgainstAnyException) {
+  struct Case {
+    const char* step;
+    const char* logged;
+  };
+  for (const Case c :
+       {Case{"Start", "engine: Start of"}, Case{"Update", "engine: Update of"},
+        Case{"LateUpdate", "engine: LateUpdate of"}, Case{"routine", "engine: routine of"},
+        Case{"pump", "engine: a service pump failed"}}) {
+    for (const bool standard : {true, false}) {
+      SCOPED_TRACE(std::string(c.step) + (standard ? " std::exception" : " int"));
+      LogCapture log;
+      auto* t = GameObject::Create("t")->AddComponent<StepThrower>();
+      t->step = c.step;
+      t->standard = standard;
+      const int pump = runtime.AddPump([&] {
+        if (c.step == std::string("pump")) t->Fail();
+      });
+      GameObject::Create("a")->AddComponent<Recorder>();
+      Take();
+      runtime.StepFrames(2);
+      EXPECT_THAT(Take(),
+                  ElementsAre("r.Start", "r.Update", "r.LateUpdate", "r.Update", "r.LateUpdate"));
+      EXPECT_TRUE(log.Contains(c.logged)) << ::testing::PrintToString(log.lines());
+      EXPECT_TRUE(log.Contains(standard ? "boom" : "unknown exception"));
+      runtime.RemovePump(pump);
+      runtime.Clear();
+    }
+  }
 }
 
 // --- multicast handlers --------------------------------------------------------------------

@@ -29,20 +29,11 @@
 #include "platform/ads.h"
 #include "platform/prefs.h"
 #include "services/ads/simulated_ads.h"
+#include "support/memory_prefs.h"
 
 namespace pa::content::menus::menu_testing {
 
-class MemoryPrefs : public PreferenceStore {
- public:
-  std::string GetString(std::string_view, std::string_view d) const override {
-    return std::string(d);
-  }
-  bool HasKey(std::string_view) const override { return false; }
-  PrefsStatus SetString(std::string_view, std::string_view) override { return PrefsStatus::Ok(); }
-  PrefsStatus DeleteKey(std::string_view) override { return PrefsStatus::Ok(); }
-  PrefsStatus DeleteAll() override { return PrefsStatus::Ok(); }
-  PrefsStatus Save() override { return PrefsStatus::Ok(); }
-};
+using pa::testing::MemoryPrefs;
 
 struct Picture {
   int width = 0, height = 0;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game/account/account_data.h"
-#include "memory_prefs.h"
 #include "services/crypto/openssl_crypto.h"
+#include "support/memory_prefs.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class LocalDataCreaterTest : public ::testing::Test {
   }
 
   pa::OpenSslCrypto crypto;
-  MemoryPrefs prefs;
+  pa::testing::MemoryPrefs prefs;
   const AccountData account{"202612184711", "123456789"};
 };
 

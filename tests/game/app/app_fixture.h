@@ -7,7 +7,6 @@
 
 #include <optional>
 
-#include "account/memory_prefs.h"
 #include "engine/runtime.h"
 #include "game/account/authentication.h"
 #include "game/app/app_manager.h"
@@ -19,6 +18,7 @@
 #include "platform/prefs.h"
 #include "records/fake_cloud.h"
 #include "services/crypto/openssl_crypto.h"
+#include "support/memory_prefs.h"
 
 class AppTest : public ::testing::Test {
  protected:
@@ -48,7 +48,7 @@ class AppTest : public ::testing::Test {
   void StartRoutineRetry() { app->StartRoutine(app->RetryLogin()); }
 
   FakeCloud cloud;
-  MemoryPrefs prefs;
+  pa::testing::MemoryPrefs prefs;
   pa::OpenSslCrypto crypto;
   pa::Runtime runtime;
   pa::GameObject* holder = nullptr;

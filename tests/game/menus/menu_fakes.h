@@ -1,39 +1,15 @@
 #pragma once
 
-// Small stand-ins for the outside services the menus reach: the preference store and the two
-// ad networks, scripted by the tests.
+// Small stand-ins for the ad networks the menus reach, scripted by the tests; the preference
+// store is support/memory_prefs.h.
 
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 
 #include "platform/ads.h"
 #include "platform/prefs.h"
-
-class MemoryPrefs : public pa::PreferenceStore {
- public:
-  std::string GetString(std::string_view key, std::string_view defaultValue) const override {
-    auto it = values.find(std::string(key));
-    return it == values.end() ? std::string(defaultValue) : it->second;
-  }
-  bool HasKey(std::string_view key) const override { return values.count(std::string(key)) > 0; }
-  pa::PrefsStatus SetString(std::string_view key, std::string_view value) override {
-    values[std::string(key)] = std::string(value);
-    return pa::PrefsStatus::Ok();
-  }
-  pa::PrefsStatus DeleteKey(std::string_view key) override {
-    values.erase(std::string(key));
-    return pa::PrefsStatus::Ok();
-  }
-  pa::PrefsStatus DeleteAll() override {
-    values.clear();
-    return pa::PrefsStatus::Ok();
-  }
-  pa::PrefsStatus Save() override { return pa::PrefsStatus::Ok(); }
-
-  std::map<std::string, std::string> values;
-};
+#include "support/memory_prefs.h"
 
 class FakePrimary : public pa::PrimaryAdNetwork {
  public:

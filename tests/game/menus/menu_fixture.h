@@ -105,7 +105,7 @@ class MenuFixture {
   bool Shown(pa::Component* element) const { return element->gameObject()->activeInHierarchy(); }
   void NoBuff() { app->itemExpTime = AppManager::DefaultItemExpTime(); }
 
-  MemoryPrefs prefs;
+  pa::testing::MemoryPrefs prefs;
   FakePrimary primary;
   FakeFallback fallback;
   std::unique_ptr<pa::Runtime> runtime;

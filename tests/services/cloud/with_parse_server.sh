@@ -90,7 +90,9 @@ for attempt in 1 2 3 4 5; do
   "verbose": false
 }
 JSON
-  node "$parse_main" "$config" >"$work/parse.log" 2>&1 &
+  # Parse Server's logger opens its folder when it loads, before it reads the config: the
+  # variable keeps its run logs in the private folder, out of the working directory.
+  PARSE_SERVER_LOGS_FOLDER="$work/logs" node "$parse_main" "$config" >"$work/parse.log" 2>&1 &
   parse_pid=$!
   for _ in $(seq 1 300); do
     if healthy "http://127.0.0.1:$parse_port/parse/health"; then break 2; fi

@@ -1,11 +1,13 @@
 #pragma once
 
-// A preference store in memory for tests, which can be told to refuse writes.
+// A preference store in memory for tests and benchmarks, which can be told to refuse writes.
 
 #include <map>
 #include <string>
 
 #include "platform/prefs.h"
+
+namespace pa::testing {
 
 class MemoryPrefs : public pa::PreferenceStore {
  public:
@@ -36,3 +38,5 @@ class MemoryPrefs : public pa::PreferenceStore {
   bool refuseWrites = false;
   std::string keptAside;  // as if a damaged file had been moved aside at start
 };
+
+}  // namespace pa::testing
