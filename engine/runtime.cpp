@@ -268,8 +268,9 @@ void Runtime::Step() {
     Guarded("Update", c, [c] { c->Update(); });
   }
 
-  // 5. routines
+  // 5. routines, then navigation agents walk
   ResumeRoutines();
+  w.navigation.Step(static_cast<float>(w.deltaTime));
 
   // 6. animators
   for (std::size_t i = 0; i < w.animators.size(); ++i) {

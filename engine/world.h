@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/navigation/nav_system.h"
 #include "engine/presenter.h"
 #include "platform/engine.h"
 
@@ -128,6 +129,7 @@ struct World {
   std::vector<Component*> pendingStart;
   std::vector<Animator*> animators;
   std::vector<Canvas*> canvases;
+  nav::NavSystem navigation;
 
   // Routines in start order (ids ascending).
   std::vector<std::unique_ptr<detail::RoutineTask>> routines;

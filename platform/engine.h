@@ -9,7 +9,7 @@
 //   2. service pumps (every service callback runs here)
 //   3. Start of components that have not started
 //   4. Update of every active, enabled component, in creation order
-//   5. routines resumed
+//   5. routines resumed, then navigation agents walk
 //   6. animators advanced (clip events fire here)
 //   7. LateUpdate
 //   8. draw
@@ -20,6 +20,7 @@
 #include "platform/engine/animator.h"
 #include "platform/engine/event.h"
 #include "platform/engine/math.h"
+#include "platform/engine/navigation.h"
 #include "platform/engine/object.h"
 #include "platform/engine/render.h"
 #include "platform/engine/resources.h"
