@@ -9,38 +9,19 @@
 #include "content/menus/character_preview.h"
 #include "content/menus/menu_kit.h"
 #include "content/menus/tab_highlight.h"
+#include "content/menus/zonbi_menu_builder.h"
 #include "game/app/setting_manager.h"
 #include "game/menus/coming_menu.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/top_menu.h"
+#include "game/menus/zonbi_menu.h"
 #include "game/ui/dialog.h"
-#include "game/ui/tween_canvas_group.h"
-#include "game/ui/tween_position.h"
 #include "platform/engine.h"
 
 namespace pa::content::menus {
 namespace {
 
-constexpr float kPanelSlide = 0.3f;  // seconds a menu takes to slide and fade in
 constexpr Color kGaugeGreen{0.45f, 0.85f, 0.35f, 1};
-
-// Every menu fades in while rising a little into place, and leaves the same way backwards.
-TweenAnimation* AddOpenTweens(GameObject* menu) {
-  menu->AddComponent<CanvasGroup>();
-  auto* fade = menu->AddComponent<TweenCanvasGroup>();
-  fade->target = menu;
-  fade->animationTime = kPanelSlide;
-  fade->from = 0;
-  fade->to = 1;
-  auto* slide = menu->AddComponent<TweenPosition>();
-  slide->target = menu;
-  slide->animationTime = kPanelSlide;
-  slide->from = {0, -80, 0};
-  slide->to = {0, 0, 0};
-  // Quick at first, settling gently.
-  slide->curve = AnimationCurve({{0, 0, 0, 2}, {1, 1, 0, 0}});
-  return menu->AddComponent<TweenAnimation>();
-}
 
 Text* StatLine(Transform* card, const char* label, Vector2 at) {
   MakeLabel(std::string(label) + "Label", card, label, 30, {at.x, at.y + 34}, {170, 44}, kMuted);
@@ -160,9 +141,10 @@ MainMenu* BuildMenus(GameObject& canvas, SettingManager& settingManager) {
 
   std::vector<Handle<GameObject>> menus;
   menus.emplace_back(BuildTopMenu(menusArea->transform(), dialog)->gameObject());
-  const char* comingNames[] = {"ItemMenu", "RankMenu", "EventMenu", "ZonbiMenu"};
-  for (int i = 1; i < 5; ++i)
+  const char* comingNames[] = {"ItemMenu", "RankMenu", "EventMenu"};
+  for (int i = 1; i < 4; ++i)
     menus.emplace_back(BuildComingMenu(menusArea->transform(), comingNames[i - 1], kMenuTitles[i]));
+  menus.emplace_back(BuildZonbiMenu(menusArea->transform())->gameObject());
 
   // Header with the open menu's title, at the top edge of any screen shape.
   GameObject* header = GameObject::CreateUI("Header", r);

@@ -1,5 +1,6 @@
-// The scene "game" while the battles have none of their own: it takes the cover down, says the
-// battle is coming, and leads back to the menu, so a player who taps Battle is never stuck.
+// The scenes "game" and "zonbi" while the battles have none of their own: each takes the cover
+// down, says the battle is coming, and leads back to the menu, so a player who taps Battle is
+// never stuck.
 
 #include <string>
 
@@ -16,6 +17,7 @@ namespace pa::content::menus {
 namespace {
 
 constexpr const char* kGameScene = "game";
+constexpr const char* kZonbiScene = "zonbi";
 constexpr const char* kMenuScene = "setting";
 
 class ComingBattle : public Component {
@@ -40,7 +42,7 @@ class ComingBattle : public Component {
   }
 };
 
-void BuildGameScene() {
+void BuildGameScene(const char* title) {
   GameObject* canvas = MakeStretched("Canvas", nullptr);
   canvas->AddComponent<Canvas>();
   Image* sky = MakeSprite("Background", canvas->transform(), art::paths::kGround, {0, 0}, {0, 0});
@@ -49,7 +51,7 @@ void BuildGameScene() {
   sky->SetRaycastTarget(false);
   Image* card = MakeSprite("Card", canvas->transform(), art::paths::kPanel, {0, 120}, {760, 420});
   card->SetRaycastTarget(false);
-  MakeLabel("Title", card->transform(), "Battle", 64, {0, 90}, {700, 90}, kInk)->SetBold(true);
+  MakeLabel("Title", card->transform(), title, 64, {0, 90}, {700, 90}, kInk)->SetBold(true);
   MakeLabel("Message", card->transform(), "バトルは準備中です", 46, {0, -20}, {700, 80}, kInk);
   Image* back = MakeButton("BackButton", canvas->transform(), art::paths::kButtonBlue,
                            "メニューへ戻る", 44, {0, -300}, {520, 130});
@@ -61,7 +63,9 @@ void BuildGameScene() {
 void RegisterMenuScenes() {
   // The battle scenes register their own "game" once they exist; theirs wins.
   if (!Scenes::IsRegistered(kGameScene))
-    Scenes::Register(kGameScene, [](Scene) { BuildGameScene(); });
+    Scenes::Register(kGameScene, [](Scene) { BuildGameScene("Battle"); });
+  if (!Scenes::IsRegistered(kZonbiScene))
+    Scenes::Register(kZonbiScene, [](Scene) { BuildGameScene("Zonbi"); });
 }
 
 }  // namespace pa::content::menus

@@ -1,6 +1,14 @@
 #include "content/menus/menu_kit.h"
 
+#include "game/ui/tween_animation.h"
+#include "game/ui/tween_canvas_group.h"
+#include "game/ui/tween_position.h"
+
 namespace pa::content::menus {
+
+namespace {
+constexpr float kPanelSlide = 0.3f;  // seconds a menu takes to slide and fade in
+}  // namespace
 
 RectTransform* RectOf(GameObject* object) {
   return static_cast<RectTransform*>(object->transform());
@@ -43,6 +51,23 @@ Image* MakeButton(const std::string& name, Transform* parent, const std::string&
   Image* button = MakeSprite(name, parent, spritePath, position, size);
   MakeLabel("Label", button->transform(), caption, fontSize, {0, 4}, size)->SetBold(true);
   return button;
+}
+
+TweenAnimation* AddOpenTweens(GameObject* menu) {
+  menu->AddComponent<CanvasGroup>();
+  auto* fade = menu->AddComponent<TweenCanvasGroup>();
+  fade->target = menu;
+  fade->animationTime = kPanelSlide;
+  fade->from = 0;
+  fade->to = 1;
+  auto* slide = menu->AddComponent<TweenPosition>();
+  slide->target = menu;
+  slide->animationTime = kPanelSlide;
+  slide->from = {0, -80, 0};
+  slide->to = {0, 0, 0};
+  // Quick at first, settling gently.
+  slide->curve = AnimationCurve({{0, 0, 0, 2}, {1, 1, 0, 0}});
+  return menu->AddComponent<TweenAnimation>();
 }
 
 }  // namespace pa::content::menus

@@ -7,6 +7,8 @@
 
 #include "platform/engine.h"
 
+class TweenAnimation;
+
 namespace pa::content::menus {
 
 inline constexpr Color kInk{0.15f, 0.12f, 0.10f, 1};
@@ -29,5 +31,8 @@ Image* MakeSprite(const std::string& name, Transform* parent, const std::string&
 // A button image with its caption.
 Image* MakeButton(const std::string& name, Transform* parent, const std::string& spritePath,
                   const std::string& caption, int fontSize, Vector2 position, Vector2 size);
+
+// Every menu fades in while rising a little into place, and leaves the same way backwards.
+TweenAnimation* AddOpenTweens(GameObject* menu);
 
 }  // namespace pa::content::menus

@@ -11,6 +11,12 @@ void ZonbiData::AddPoint(int num) {
 }
 
 void ZonbiData::Request(std::function<void(bool)> callback) {
+  Fetch([callback](FetchResult result) {
+    if (callback) callback(result == FetchResult::Found);
+  });
+}
+
+void ZonbiData::Fetch(std::function<void(FetchResult)> callback) {
   // Signed out, the query looks for an empty name, finds nothing and fails like a missing record.
   const pa::CloudUser* user = pa::Cloud().currentUser();
   const std::string userName = user ? user->userName : std::string();
@@ -19,13 +25,15 @@ void ZonbiData::Request(std::function<void(bool)> callback) {
                                                          std::vector<pa::CloudObjectPtr> found) {
                      if (error || found.empty()) {
                        pa::Debug::Log("zonbi data 失敗");
-                       if (callback) callback(false);
+                       // A class nobody has written yet holds no record either.
+                       const bool missing = !error || error.code == pa::CloudError::Code::NotFound;
+                       if (callback) callback(missing ? FetchResult::Missing : FetchResult::Failed);
                        return;
                      }
                      self->cloudObject = found.front();
                      self->stage = self->cloudObject->GetInt("stage");
                      self->point = self->cloudObject->GetInt("point");
-                     if (callback) callback(true);
+                     if (callback) callback(FetchResult::Found);
                    });
 }
 

@@ -19,10 +19,17 @@ class ZonbiData : public std::enable_shared_from_this<ZonbiData> {
   int stage = 0;
   int point = 0;
 
+  // What a read found: the record, no record for this account, or nothing because the
+  // backend could not be asked (only `Missing` means that a record may be created).
+  enum class FetchResult { Found, Missing, Failed };
+
   // No lower bound: spenders check that enough points are held.
   void AddPoint(int num);
 
+  // Reads the record; the callback gets true when it was found.
   void Request(std::function<void(bool)> callback);
+  // The same, telling a missing record from a failed read.
+  void Fetch(std::function<void(FetchResult)> callback);
   pa::Routine Create(std::function<void(bool)> callback);
   pa::Routine Save(std::function<void(bool)> callback);
 

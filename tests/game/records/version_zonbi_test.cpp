@@ -132,4 +132,32 @@ TEST_F(VersionZonbiTest, ZonbiFailuresReportFalse) {
   EXPECT_FALSE(record->cloudObject);
 }
 
+TEST_F(VersionZonbiTest, ZonbiFetchTellsAMissingRecordFromAFailedRead) {
+  auto record = std::make_shared<ZonbiData>();
+  std::optional<ZonbiData::FetchResult> result;
+  auto fetch = [&] {
+    result.reset();
+    record->Fetch([&](ZonbiData::FetchResult r) { result = r; });
+    for (int i = 0; i < 50 && !result; ++i)
+      runtime.Step();
+    return result;
+  };
+  EXPECT_EQ(fetch(), ZonbiData::FetchResult::Missing);
+
+  auto stored = pa::CloudObject::Create("zonbi");
+  stored->Set("userName", "2026121842");
+  stored->Set("stage", 4);
+  stored->Set("point", 90);
+  cloud.Save(stored, nullptr);
+  runtime.Step();
+  cloud.FailAlways(Op::Find);
+  EXPECT_EQ(fetch(), ZonbiData::FetchResult::Failed);
+  EXPECT_FALSE(record->cloudObject);
+
+  cloud.failWhen.clear();
+  EXPECT_EQ(fetch(), ZonbiData::FetchResult::Found);
+  EXPECT_EQ(record->stage, 4);
+  EXPECT_EQ(record->point, 90);
+}
+
 }  // namespace
