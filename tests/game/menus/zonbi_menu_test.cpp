@@ -13,7 +13,9 @@ using Op = FakeCloud::Op;
 class ZonbiMenuTest : public ::testing::Test, public MenuFixture {
  protected:
   void SetUp() override {
-    pa::SetCloud(&cloud);
+    pa::Services installed = pa::services();
+    installed.cloud = &cloud;
+    pa::InstallServices(installed);
     runtime->AddPump([this] { cloud.Pump(); });
     cloud.SetUser("2026121842");
     pa::GameObject* object = pa::GameObject::CreateUI("ZonbiMenu");
@@ -29,7 +31,9 @@ class ZonbiMenuTest : public ::testing::Test, public MenuFixture {
   }
   void TearDown() override {
     runtime->Clear();
-    pa::SetCloud(nullptr);
+    pa::Services installed = pa::services();
+    installed.cloud = nullptr;
+    pa::InstallServices(installed);
   }
   void Settle() { runtime->StepFrames(10); }
   // A record of this player already in the backend.
