@@ -55,13 +55,6 @@ Words Split(const std::string& line) {
   return out;
 }
 
-bool ParseNumber(const std::string& s, double& v) {
-  const char* b = s.data();
-  const char* e = s.data() + s.size();
-  auto r = std::from_chars(b, e, v);
-  return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
-}
-
 bool ParseInt(const std::string& s, int& v) {
   const char* e = s.data() + s.size();
   auto r = std::from_chars(s.data(), e, v);
@@ -70,9 +63,30 @@ bool ParseInt(const std::string& s, int& v) {
 
 }  // namespace
 
+namespace {
+// The first active object, parents before children, whose value `name` reads `wanted`.
+GameObject* FindByValue(GameObject* o, std::string_view name, std::string_view wanted) {
+  if (!o->activeInHierarchy() || A::Destroying(*o)) return nullptr;
+  if (Inspector::ReadValue(*o, name) == wanted) return o;
+  Transform* t = o->transform();
+  for (int i = 0; i < t->childCount(); ++i)
+    if (GameObject* found = FindByValue(t->GetChild(i)->gameObject(), name, wanted)) return found;
+  return nullptr;
+}
+}  // namespace
+
 GameObject* DriverCall::Resolve(const std::string& path) {
   World& w = TheWorld();
   std::string_view p = path;
+  if (p.starts_with('@')) {
+    const auto equals = p.find('=');
+    if (equals == std::string_view::npos) return nullptr;
+    for (const auto& s : w.scenes)
+      for (GameObject* root : s.roots)
+        if (GameObject* o = FindByValue(root, p.substr(1, equals - 1), p.substr(equals + 1)))
+          return o;
+    return nullptr;
+  }
   if (!p.empty() && p.front() == '/') p.remove_prefix(1);
   const auto slash = p.find('/');
   const std::string_view rootName = p.substr(0, slash);
@@ -101,6 +115,12 @@ bool DriverCall::Usage() {
   failure_ = "usage: " + std::string(usage_);
   exitCode_ = 2;
   return false;
+}
+
+bool DriverCall::ParseNumber(const std::string& s, double& v) {
+  const char* e = s.data() + s.size();
+  auto r = std::from_chars(s.data(), e, v);
+  return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
 }
 
 bool DriverCall::Number(std::size_t index, double& value) const {

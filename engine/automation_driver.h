@@ -40,12 +40,16 @@ class DriverCall {
   // The word at `index` as a finite number or an integer; false when it is not one.
   bool Number(std::size_t index, double& value) const;
   bool Int(std::size_t index, int& value) const;
+  // Any word as a finite number.
+  static bool ParseNumber(const std::string& word, double& value);
   // A TIMEOUT word at `index` (absent reads as 0); false when it is not a number.
   bool Timeout(std::size_t index, double& seconds) const;
   // Frames until `done` holds or `seconds` of game time have passed; false on time-out or quit.
   bool WaitFor(double seconds, const std::function<bool()>& done);
   // The object at an object path from its scene's root, active or not: the active scene
-  // first, then the other loaded scenes, then the objects that survive loads. Null if none.
+  // first, then the other loaded scenes, then the objects that survive loads. A path
+  // "@NAME=VALUE" names the first active object whose inspector value NAME reads VALUE
+  // (e.g. "@Name=Alice"). Null if none.
   static GameObject* Resolve(const std::string& path);
   // The same, or a failure naming the path.
   GameObject* Element(const std::string& path);

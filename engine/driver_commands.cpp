@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <sstream>
+#include <string>
 
 #include "engine/automation_driver.h"
 #include "engine/world.h"
@@ -17,6 +19,7 @@ using A = ComponentAccess;
 
 constexpr int kDriverPointer = 0;
 constexpr int kDefaultDragSteps = 5;
+constexpr float kPushStep = 12;  // pixels a pushing finger moves per frame
 
 std::string ReadText(GameObject* o) {
   if (auto* t = o->GetComponent<Text>()) return t->text();
@@ -46,11 +49,14 @@ void DumpObject(std::ostream& out, GameObject* o, int depth, int& count) {
     DumpObject(out, t->GetChild(i)->gameObject(), depth + 1, count);
 }
 
+int FramesFor(double seconds) {
+  return std::max(1, static_cast<int>(std::lround(seconds * TheWorld().targetFrameRate)));
+}
+
 bool Wait(DriverCall& c) {
   double s = 0;
   if (c.count() != 2 || !c.Number(1, s) || s < 0) return c.Usage();
-  const int frames = std::max(1, static_cast<int>(std::lround(s * TheWorld().targetFrameRate)));
-  c.runtime.StepFrames(frames);
+  c.runtime.StepFrames(FramesFor(s));
   c.out << "ok wait " << c[1] << '\n';
   return true;
 }
@@ -103,6 +109,105 @@ bool Drag(DriverCall& c) {
   c.runtime.input().PointerUp(kDriverPointer, p);
   c.runtime.Step();
   c.out << "ok drag " << c[1] << ' ' << c[2] << ' ' << c[3] << ' ' << steps << '\n';
+  return true;
+}
+
+// A finger kept down at `at` for that many seconds of frames, then lifted.
+void HoldAt(DriverCall& c, Vector2 at, double seconds) {
+  c.runtime.input().PointerDown(kDriverPointer, at);
+  c.runtime.Step();
+  c.runtime.StepFrames(FramesFor(seconds));
+  c.runtime.input().PointerUp(kDriverPointer, at);
+  c.runtime.Step();
+}
+
+bool Hold(DriverCall& c) {
+  double s = 0;
+  if (c.count() != 3 || !c.Number(2, s) || s < 0) return c.Usage();
+  GameObject* o = c.Element(c[1]);
+  Vector2 centre;
+  if (!o || !c.Centre(o, centre)) return false;
+  HoldAt(c, centre, s);
+  c.out << "ok hold " << c[1] << ' ' << c[2] << '\n';
+  return true;
+}
+
+bool HoldPoint(DriverCall& c) {
+  double x = 0, y = 0, s = 0;
+  if (c.count() != 4 || !c.Number(1, x) || !c.Number(2, y) || !c.Number(3, s) || s < 0)
+    return c.Usage();
+  HoldAt(c, {static_cast<float>(x), static_cast<float>(y)}, s);
+  c.out << "ok hold-at " << c[1] << ' ' << c[2] << ' ' << c[3] << '\n';
+  return true;
+}
+
+// A finger that keeps moving the same way: a movement panel reads every drag report as a step,
+// and a finger at rest reports nothing.
+bool Push(DriverCall& c) {
+  double dx = 0, dy = 0, s = 0;
+  if (c.count() != 5 || !c.Number(2, dx) || !c.Number(3, dy) || !c.Number(4, s) || s < 0 ||
+      (dx == 0 && dy == 0))
+    return c.Usage();
+  GameObject* o = c.Element(c[1]);
+  Vector2 at;
+  if (!o || !c.Centre(o, at)) return false;
+  // Past the drag threshold in one frame, so the first frame moves too.
+  const Vector2 step =
+      Vector2(static_cast<float>(dx), static_cast<float>(dy)).normalized() * kPushStep;
+  c.runtime.input().PointerDown(kDriverPointer, at);
+  c.runtime.Step();
+  for (int i = FramesFor(s); i > 0; --i) {
+    at += step;
+    c.runtime.input().PointerMove(kDriverPointer, at);
+    c.runtime.Step();
+  }
+  c.runtime.input().PointerUp(kDriverPointer, at);
+  c.runtime.Step();
+  c.out << "ok push " << c[1] << ' ' << c[2] << ' ' << c[3] << ' ' << c[4] << '\n';
+  return true;
+}
+
+bool Value(DriverCall& c) {
+  if (c.count() != 3) return c.Usage();
+  GameObject* o = c.Element(c[1]);
+  if (!o) return false;
+  const std::optional<std::string> v = Inspector::ReadValue(*o, c[2]);
+  if (!v) return c.Fail(c[1] + " has no value " + c[2]);
+  c.out << "ok value " << c[1] << ' ' << c[2] << ' ' << *v << '\n';
+  return true;
+}
+
+// Numbers compare as numbers; anything else only with = and !=.
+std::optional<bool> Compare(const std::string& got, const std::string& op,
+                            const std::string& want) {
+  double a = 0, b = 0;
+  const bool numbers = DriverCall::ParseNumber(got, a) && DriverCall::ParseNumber(want, b);
+  if (op == "=") return numbers ? a == b : got == want;
+  if (op == "!=") return numbers ? a != b : got != want;
+  if (!numbers) return std::nullopt;
+  if (op == "<") return a < b;
+  if (op == "<=") return a <= b;
+  if (op == ">") return a > b;
+  if (op == ">=") return a >= b;
+  return std::nullopt;
+}
+
+bool ExpectValue(DriverCall& c) {
+  double t = 0;
+  static const std::string kOps[] = {"=", "!=", "<", "<=", ">", ">="};
+  if ((c.count() != 5 && c.count() != 6) ||
+      std::find(std::begin(kOps), std::end(kOps), c[3]) == std::end(kOps) || !c.Timeout(5, t))
+    return c.Usage();
+  std::string last = "(no object)";
+  const bool ok = c.WaitFor(t, [&] {
+    GameObject* o = DriverCall::Resolve(c[1]);
+    if (!o) return false;
+    const std::optional<std::string> v = Inspector::ReadValue(*o, c[2]);
+    last = v ? *v : "(no value)";
+    return v && Compare(*v, c[3], c[4]).value_or(false);
+  });
+  if (!ok) return c.Fail(c[2] + " is " + last);
+  c.out << "ok expect-value " << c[1] << ' ' << c[2] << ' ' << c[3] << ' ' << c[4] << '\n';
   return true;
 }
 
@@ -243,6 +348,13 @@ const DriverCommand kCommands[] = {
     {"drag", "drag PATH DX DY [STEPS]",
      "down at the centre, STEPS moves (default 5) to centre + (DX, DY), one frame each, then up",
      Drag},
+    {"hold", "hold PATH SECONDS",
+     "pointer down at the centre of the element, kept there SECONDS of game time, then up", Hold},
+    {"hold-at", "hold-at X Y SECONDS",
+     "the same at a screen point (pixels, origin lower left), over whatever is there", HoldPoint},
+    {"push", "push PATH DX DY SECONDS",
+     "down at the centre, then every frame 12 pixels further along (DX, DY) for SECONDS, then up",
+     Push},
     {"type", "type PATH TEXT",
      "sets the text entry's text to the rest of the line and ends the edit, in one frame", Type},
     {"scene", "scene", "prints the active scene's name", SceneName},
@@ -253,6 +365,12 @@ const DriverCommand kCommands[] = {
      TextOf},
     {"expect-text", "expect-text PATH TEXT [TIMEOUT]",
      "the element shows TEXT (within TIMEOUT); quote a TEXT with blanks", ExpectText},
+    {"value", "value PATH NAME",
+     "prints the object's value NAME: x, y, animator.PARAM, or one the game names (HP, level, ...)",
+     Value},
+    {"expect-value", "expect-value PATH NAME OP VALUE [TIMEOUT]",
+     "the value compares so (OP: = != < <= > >=, numbers as numbers) (within TIMEOUT)",
+     ExpectValue},
     {"active", "active PATH", "prints true when the object is active in the hierarchy, else false",
      Active},
     {"expect-active", "expect-active PATH true|false [TIMEOUT]",

@@ -19,6 +19,7 @@
 
 #include "platform/engine/animator.h"
 #include "platform/engine/event.h"
+#include "platform/engine/inspect.h"
 #include "platform/engine/math.h"
 #include "platform/engine/navigation.h"
 #include "platform/engine/object.h"

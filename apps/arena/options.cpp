@@ -27,6 +27,10 @@ const std::vector<Spec>& Specs() {
   static const std::vector<Spec> specs = {
       {"--headless", nullptr, nullptr, "run without a window on a virtual clock",
        [](Options& o, const std::string&) { o.headless = true; }},
+      {"--realtime", nullptr, nullptr,
+       "with --headless: frames at the pace of the wall clock, so\n"
+       "headless players on one machine can play together",
+       [](Options& o, const std::string&) { o.realtime = true; }},
       {"--script", nullptr, "FILE|-", "run the automation script (- for standard input), then exit",
        [](Options& o, const std::string& v) { o.script = v; }},
       {"--data-dir", nullptr, "DIR",

@@ -7,6 +7,7 @@ namespace pa::arena {
 
 struct Options {
   bool headless = false;
+  bool realtime = false;   // headless frames paced to the wall clock
   std::string script;      // "-" reads standard input
   std::string dataDir;     // empty: the player's data folder
   std::string firstScene;  // empty: the game's first scene

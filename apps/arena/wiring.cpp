@@ -13,6 +13,7 @@
 #include "content/scenes/register_scenes.h"
 #include "content/scenes/scene_names.h"
 #include "engine/headless_presenter.h"
+#include "engine/realtime_pacing.h"
 #include "engine/sdl/sdl_presenter.h"
 #include "engine/url_opener.h"
 #include "platform/ads.h"
@@ -37,7 +38,12 @@ std::unique_ptr<Presenter> MakePresenter(const Options& options, std::string& er
     // Screenshots of headless runs go through SDL's software renderer: no display needed.
     sdl::InstallHeadlessRenderer();
     presenter = std::make_unique<HeadlessPresenter>(Vector2Int{900, 1600});
+    if (options.realtime) presenter = WithRealtimePacing(std::move(presenter));
   } else {
+    if (options.realtime) {
+      error = "--realtime paces headless runs (add --headless); a window always runs in real time";
+      return nullptr;
+    }
     sdl::SdlOptions window;
     window.size = {options.windowWidth, options.windowHeight};
     presenter = sdl::MakeSdlPresenter(window, error);

@@ -4,6 +4,7 @@ namespace pa::content::battle {
 
 void RegisterBattleContent() {
   RegisterBattleUiTemplates();
+  RegisterBattleValues();
 }
 
 }  // namespace pa::content::battle

@@ -9,5 +9,6 @@ void RegisterBattleContent();
 
 // Each file's share.
 void RegisterBattleUiTemplates();
+void RegisterBattleValues();
 
 }  // namespace pa::content::battle

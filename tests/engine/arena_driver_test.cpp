@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,17 @@ TEST_F(ArenaDriverTest, ScriptFromStandardInputAndABadCommandLine) {
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_TRUE(bad.lines.empty());
   EXPECT_TRUE(fs::exists(dir / "data" / "arena.log")) << "the log goes to the data folder";
+}
+
+TEST_F(ArenaDriverTest, RealtimeRunsTheHeadlessClockAtTheWallClocksPace) {
+  const auto started = std::chrono::steady_clock::now();
+  const Result r = Run("wait 1.5\n", "--realtime");
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  ASSERT_EQ(r.exitCode, 0);
+  // Paced frames never run ahead of the wall clock; the upper bound only catches a run that
+  // does not end (the machine may be busy).
+  EXPECT_GE(took.count(), 1.45);
+  EXPECT_LT(took.count(), 30);
 }
 
 // README.md's command table, `arena --help` and the driver's own table say the same.
