@@ -114,6 +114,11 @@ function(pa_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PA_STAGE_DIR}/${ARG_LAYER})
   target_link_libraries(${name} PUBLIC platform ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  # Game and content code call the engine through platform/ headers only; its code is linked
+  # after theirs, wherever they are linked, without its headers.
+  if(ARG_LAYER MATCHES "^(game|content)$")
+    target_link_libraries(${name} INTERFACE $<LINK_ONLY:engine>)
+  endif()
   pa_warnings(${name})
   set(parts)
   pa_links_any(has_log "${ARG_LINKS};${ARG_PRIVATE_LINKS}" spdlog::spdlog)

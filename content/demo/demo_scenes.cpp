@@ -4,8 +4,11 @@
 #include <memory>
 
 #include "content/demo/demo_components.h"
+#include "content/ui/ui_kit.h"
 
 namespace pa::demo {
+
+namespace ui = content::ui;
 
 namespace {
 SpriteRef Disc(const char* name, int size, Color c) {
@@ -24,32 +27,20 @@ SpriteRef Disc(const char* name, int size, Color c) {
   return Resources::MakeSprite(tex, static_cast<float>(size));
 }
 
-GameObject* Label(const char* name, Transform* parent, const char* text, Vector2 pos, Vector2 size,
-                  int fontSize) {
-  GameObject* o = GameObject::CreateUI(name, parent);
-  static_cast<RectTransform*>(o->transform())
-      ->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, size);
-  auto* t = o->AddComponent<Text>();
-  t->SetText(text);
-  t->SetFontSize(fontSize);
-  t->SetRaycastTarget(false);
-  return o;
-}
-
+// A plain coloured button with its caption: the demo draws no art of the game.
 GameObject* Button(const char* name, Transform* parent, const char* caption, Vector2 pos,
                    Color color) {
-  GameObject* o = GameObject::CreateUI(name, parent);
-  static_cast<RectTransform*>(o->transform())
-      ->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, {360, 110});
+  GameObject* o = ui::MakeGroup(name, parent, pos, {360, 110});
   o->AddComponent<Image>()->SetColor(color);
-  Label("Label", o->transform(), caption, {0, 0}, {360, 110}, 40);
+  ui::MakeLabel("Label", o->transform(), caption, 40, {0, 0}, {360, 110});
   return o;
 }
 
-GameObject* MakeCanvas() {
-  GameObject* canvas = GameObject::CreateUI("Canvas");
-  canvas->AddComponent<Canvas>();
-  return canvas;
+// A plain coloured element.
+GameObject* Block(const char* name, Transform* parent, Vector2 pos, Vector2 size, Color color) {
+  GameObject* o = ui::MakeGroup(name, parent, pos, size);
+  o->AddComponent<Image>()->SetColor(color);
+  return o;
 }
 
 void MakeCamera() {
@@ -65,44 +56,33 @@ void BuildDemo(Scene) {
   ball->AddComponent<SpriteRenderer>()->SetSprite(Resources::LoadSprite("Demo/ball"));
   ball->AddComponent<Bouncer>();
 
-  GameObject* canvas = MakeCanvas();
+  GameObject* canvas = ui::MakeCanvas("Canvas");
   Transform* c = canvas->transform();
-  Label("Title", c, "Pandora Arena", {0, 650}, {800, 120}, 64);
+  ui::MakeLabel("Title", c, "Pandora Arena", 64, {0, 650}, {800, 120});
 
   GameObject* counter = Button("Counter", c, "Taps: 0", {0, 400}, {0.2f, 0.5f, 0.9f, 1});
   auto* tc = counter->AddComponent<TapCounter>();
   tc->label = counter->transform()->Find("Label")->gameObject()->GetComponent<Text>();
 
-  GameObject* name = GameObject::CreateUI("Name", c);
-  static_cast<RectTransform*>(name->transform())
-      ->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 220}, {600, 100});
-  name->AddComponent<Image>()->SetColor({1, 1, 1, 0.9f});
+  GameObject* name = Block("Name", c, {0, 220}, {600, 100}, {1, 1, 1, 0.9f});
   auto* field = name->AddComponent<InputField>();
-  GameObject* nameText = Label("Text", name->transform(), "", {0, 0}, {580, 100}, 40);
-  nameText->GetComponent<Text>()->SetColor(Color::black());
-  field->SetTextComponent(nameText->GetComponent<Text>());
+  field->SetTextComponent(
+      ui::MakeLabel("Text", name->transform(), "", 40, {0, 0}, {580, 100}, Color::black()));
   field->SetCharacterLimit(16);
-  GameObject* greeting = Label("Greeting", c, "Who are you?", {0, 100}, {800, 80}, 40);
   auto* greeter = canvas->AddComponent<Greeter>();
   greeter->field = field;
-  greeter->greeting = greeting->GetComponent<Text>();
+  greeter->greeting = ui::MakeLabel("Greeting", c, "Who are you?", 40, {0, 100}, {800, 80});
 
-  GameObject* panel = GameObject::CreateUI("Panel", c);
-  static_cast<RectTransform*>(panel->transform())
-      ->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -60}, {700, 120});
-  panel->AddComponent<Image>()->SetColor({0.9f, 0.7f, 0.2f, 1});
-  Label("Note", panel->transform(), "A panel", {0, 0}, {700, 120}, 40);
+  GameObject* panel = Block("Panel", c, {0, -60}, {700, 120}, {0.9f, 0.7f, 0.2f, 1});
+  ui::MakeLabel("Note", panel->transform(), "A panel", 40, {0, 0}, {700, 120});
   panel->SetActive(false);
   Button("Toggle", c, "Panel", {0, -220}, {0.3f, 0.3f, 0.3f, 1})
       ->AddComponent<ToggleButton>()
       ->target = panel;
 
-  GameObject* pad = GameObject::CreateUI("Pad", c);
-  static_cast<RectTransform*>(pad->transform())
-      ->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -450}, {700, 250});
-  pad->AddComponent<Image>()->SetColor({0.1f, 0.6f, 0.3f, 0.6f});
+  GameObject* pad = Block("Pad", c, {0, -450}, {700, 250}, {0.1f, 0.6f, 0.3f, 0.6f});
   auto* dp = pad->AddComponent<DragPad>();
-  dp->label = Label("Delta", pad->transform(), "0,0", {0, 0}, {700, 100}, 40)->GetComponent<Text>();
+  dp->label = ui::MakeLabel("Delta", pad->transform(), "0,0", 40, {0, 0}, {700, 100});
   dp->moved = ball->transform();
 
   Button("Next", c, "Next", {0, -680}, {0.6f, 0.2f, 0.6f, 1})->AddComponent<SceneButton>()->scene =
@@ -111,8 +91,8 @@ void BuildDemo(Scene) {
 
 void BuildDemoNext(Scene) {
   MakeCamera();
-  GameObject* canvas = MakeCanvas();
-  Label("Message", canvas->transform(), "Second scene", {0, 300}, {800, 120}, 56);
+  GameObject* canvas = ui::MakeCanvas("Canvas");
+  ui::MakeLabel("Message", canvas->transform(), "Second scene", 56, {0, 300}, {800, 120});
   Button("Quit", canvas->transform(), "Quit", {0, -500}, {0.5f, 0.1f, 0.1f, 1})
       ->AddComponent<QuitButton>();
   Button("Back", canvas->transform(), "Back", {0, -300}, {0.6f, 0.2f, 0.6f, 1})

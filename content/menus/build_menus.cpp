@@ -7,9 +7,10 @@
 #include "content/art/art_catalogue.h"
 #include "content/art/character_art.h"
 #include "content/menus/character_preview.h"
-#include "content/menus/menu_kit.h"
+#include "content/menus/menu_tweens.h"
 #include "content/menus/tab_highlight.h"
 #include "content/menus/zonbi_menu_builder.h"
+#include "content/ui/ui_kit.h"
 #include "game/app/setting_manager.h"
 #include "game/menus/coming_menu.h"
 #include "game/menus/main_menu.h"
@@ -24,60 +25,64 @@ namespace {
 constexpr Color kGaugeGreen{0.45f, 0.85f, 0.35f, 1};
 
 Text* StatLine(Transform* card, const char* label, Vector2 at) {
-  MakeLabel(std::string(label) + "Label", card, label, 30, {at.x, at.y + 34}, {170, 44}, kMuted);
-  return MakeLabel(std::string(label) + "Value", card, "0", 46, {at.x, at.y - 12}, {170, 60}, kInk);
+  ui::MakeLabel(std::string(label) + "Label", card, label, 30, {at.x, at.y + 34}, {170, 44},
+                ui::kMuted);
+  return ui::MakeLabel(std::string(label) + "Value", card, "0", 46, {at.x, at.y - 12}, {170, 60},
+                       ui::kInk);
 }
 
 TopMenu* BuildTopMenu(Transform* parent, Dialog* dialog) {
-  GameObject* menu = MakeStretched("TopMenu", parent);
+  GameObject* menu = ui::MakeStretched("TopMenu", parent);
   TweenAnimation* tween = AddOpenTweens(menu);
   Transform* root = menu->transform();
 
   // The character card: the figure on the left, name, level and experience on the right.
-  Image* card = MakeSprite("CharacterCard", root, art::paths::kPanel, {0, 330}, {820, 560});
+  Image* card = ui::MakeSprite("CharacterCard", root, art::paths::kPanel, {0, 330}, {820, 560});
   card->SetRaycastTarget(false);
   Transform* c = card->transform();
-  MakeSprite("Shadow", c, art::paths::kShadow, {-210, -170}, {240, 60})->SetRaycastTarget(false);
-  GameObject* figure = MakeGroup("Character", c, {-210, 20}, {320, 420});
+  ui::MakeSprite("Shadow", c, art::paths::kShadow, {-210, -170}, {240, 60})
+      ->SetRaycastTarget(false);
+  GameObject* figure = ui::MakeGroup("Character", c, {-210, 20}, {320, 420});
   figure->AddComponent<CharacterPreview>();
-  Text* nameText = MakeLabel("Name", c, "", 52, {170, 190}, {440, 80}, kInk);
+  Text* nameText = ui::MakeLabel("Name", c, "", 52, {170, 190}, {440, 80}, ui::kInk);
   nameText->SetBold(true);
-  MakeLabel("LevelLabel", c, "Lv.", 40, {80, 110}, {100, 60}, kMuted);
-  Text* levelText = MakeLabel("Level", c, "1", 52, {200, 110}, {200, 70}, kInk);
+  ui::MakeLabel("LevelLabel", c, "Lv.", 40, {80, 110}, {100, 60}, ui::kMuted);
+  Text* levelText = ui::MakeLabel("Level", c, "1", 52, {200, 110}, {200, 70}, ui::kInk);
   levelText->SetBold(true);
-  MakeLabel("ExpLabel", c, "EXP", 30, {20, 40}, {100, 44}, kMuted);
-  Image* frame = MakeSprite("GaugeFrame", c, art::paths::kGaugeFrame, {170, -6}, {420, 46});
+  ui::MakeLabel("ExpLabel", c, "EXP", 30, {20, 40}, {100, 44}, ui::kMuted);
+  Image* frame = ui::MakeSprite("GaugeFrame", c, art::paths::kGaugeFrame, {170, -6}, {420, 46});
   frame->SetRaycastTarget(false);
-  Image* gauge = MakeSprite("Gauge", frame->transform(), art::paths::kGaugeFill, {0, 0}, {408, 34},
-                            kGaugeGreen);
+  Image* gauge = ui::MakeSprite("Gauge", frame->transform(), art::paths::kGaugeFill, {0, 0},
+                                {408, 34}, kGaugeGreen);
   gauge->SetType(Image::Type::Filled);
   gauge->SetFillMethod(Image::FillMethod::Horizontal);
   gauge->SetFillAmount(0);
   gauge->SetRaycastTarget(false);
-  Image* buffButton = MakeButton("BuffButton", c, art::paths::kButtonYellow, "動画で経験値UP", 36,
-                                 {170, -140}, {440, 100});
-  Text* itemBuff = MakeLabel("ItemBuff", c, TopMenu::BUFF_TEXT, 38, {170, -140}, {440, 100}, kGold);
+  Image* buffButton = ui::MakeButton("BuffButton", c, art::paths::kButtonYellow, "動画で経験値UP",
+                                     36, {170, -140}, {440, 100});
+  Text* itemBuff =
+      ui::MakeLabel("ItemBuff", c, TopMenu::BUFF_TEXT, 38, {170, -140}, {440, 100}, ui::kGold);
   itemBuff->SetBold(true);
   itemBuff->gameObject()->SetActive(false);
 
   // The weapon card: icon, name and level, and the numbers it gives in battle.
-  Image* weapon = MakeSprite("WeaponCard", root, art::paths::kPanel, {0, -130}, {820, 330});
+  Image* weapon = ui::MakeSprite("WeaponCard", root, art::paths::kPanel, {0, -130}, {820, 330});
   weapon->SetRaycastTarget(false);
   Transform* w = weapon->transform();
-  Image* icon = MakeGroup("Icon", w, {-290, 0}, {200, 200})->AddComponent<Image>();
+  Image* icon = ui::MakeGroup("Icon", w, {-290, 0}, {200, 200})->AddComponent<Image>();
   icon->SetSprite(Resources::LoadSprite(art::IconPath("empty")));
   icon->SetPreserveAspect(true);
   icon->SetRaycastTarget(false);
-  Text* equipName = MakeLabel("EquipName", w, "", 44, {90, 100}, {560, 64}, kInk);
+  Text* equipName = ui::MakeLabel("EquipName", w, "", 44, {90, 100}, {560, 64}, ui::kInk);
   equipName->SetBold(true);
-  MakeLabel("ItemLevelLabel", w, "Lv.", 34, {-60, 40}, {100, 50}, kMuted);
-  Text* itemLevel = MakeLabel("ItemLevel", w, "0", 40, {40, 40}, {140, 56}, kInk);
+  ui::MakeLabel("ItemLevelLabel", w, "Lv.", 34, {-60, 40}, {100, 50}, ui::kMuted);
+  Text* itemLevel = ui::MakeLabel("ItemLevel", w, "0", 40, {40, 40}, {140, 56}, ui::kInk);
   Text* attack = StatLine(w, "攻撃", {-40, -70});
   Text* def = StatLine(w, "防御", {130, -70});
   Text* hp = StatLine(w, "HP", {300, -70});
 
-  Image* battle =
-      MakeButton("BattleButton", root, art::paths::kButtonRed, "バトル", 64, {0, -460}, {620, 150});
+  Image* battle = ui::MakeButton("BattleButton", root, art::paths::kButtonRed, "バトル", 64,
+                                 {0, -460}, {620, 150});
 
   auto* top = menu->AddComponent<TopMenu>();
   top->battleButton = battle;
@@ -98,13 +103,13 @@ TopMenu* BuildTopMenu(Transform* parent, Dialog* dialog) {
 }
 
 GameObject* BuildComingMenu(Transform* parent, const std::string& name, const char* title) {
-  GameObject* menu = MakeStretched(name, parent);
+  GameObject* menu = ui::MakeStretched(name, parent);
   TweenAnimation* tween = AddOpenTweens(menu);
-  Image* card = MakeSprite("Card", menu->transform(), art::paths::kPanel, {0, 100}, {760, 480});
+  Image* card = ui::MakeSprite("Card", menu->transform(), art::paths::kPanel, {0, 100}, {760, 480});
   card->SetRaycastTarget(false);
-  MakeLabel("Title", card->transform(), title, 60, {0, 90}, {700, 90}, kInk)->SetBold(true);
-  MakeLabel("Message", card->transform(), "準備中です", 48, {0, -10}, {700, 80}, kInk);
-  MakeLabel("Hint", card->transform(), "Coming soon", 34, {0, -100}, {700, 60}, kMuted);
+  ui::MakeLabel("Title", card->transform(), title, 60, {0, 90}, {700, 90}, ui::kInk)->SetBold(true);
+  ui::MakeLabel("Message", card->transform(), "準備中です", 48, {0, -10}, {700, 80}, ui::kInk);
+  ui::MakeLabel("Hint", card->transform(), "Coming soon", 34, {0, -100}, {700, 60}, ui::kMuted);
   menu->AddComponent<ComingMenu>()->tweenOpen = tween;
   return menu;
 }
@@ -112,17 +117,19 @@ GameObject* BuildComingMenu(Transform* parent, const std::string& name, const ch
 }  // namespace
 
 Dialog* BuildDialog(Transform* parent) {
-  GameObject* root = MakeStretched("Dialog", parent);
+  GameObject* root = ui::MakeStretched("Dialog", parent);
   // The dimmed backdrop takes every touch: the dialog is modal.
-  Image* dim =
-      MakeSprite("Dim", root->transform(), art::paths::kWhite, {0, 0}, {0, 0}, {0, 0, 0, 0.55f});
+  Image* dim = ui::MakeSprite("Dim", root->transform(), art::paths::kWhite, {0, 0}, {0, 0},
+                              {0, 0, 0, 0.55f});
   dim->rectTransform()->Stretch();
-  Image* panel = MakeSprite("Panel", root->transform(), art::paths::kPanel, {0, 40}, {780, 480});
-  Text* message = MakeLabel("Message", panel->transform(), "", 40, {0, 70}, {700, 240}, kInk);
-  Image* yes = MakeButton("Yes", panel->transform(), art::paths::kButtonBlue, "はい", 44,
-                          {-180, -140}, {300, 110});
-  Image* no = MakeButton("No", panel->transform(), art::paths::kButtonGrey, "いいえ", 44,
-                         {180, -140}, {300, 110});
+  Image* panel =
+      ui::MakeSprite("Panel", root->transform(), art::paths::kPanel, {0, 40}, {780, 480});
+  Text* message =
+      ui::MakeLabel("Message", panel->transform(), "", 40, {0, 70}, {700, 240}, ui::kInk);
+  Image* yes = ui::MakeButton("Yes", panel->transform(), art::paths::kButtonBlue, "はい", 44,
+                              {-180, -140}, {300, 110});
+  Image* no = ui::MakeButton("No", panel->transform(), art::paths::kButtonGrey, "いいえ", 44,
+                             {180, -140}, {300, 110});
   root->SetActive(false);
   auto* dialog = root->AddComponent<Dialog>();
   dialog->message = message;
@@ -132,9 +139,9 @@ Dialog* BuildDialog(Transform* parent) {
 }
 
 MainMenu* BuildMenus(GameObject& canvas, SettingManager& settingManager) {
-  GameObject* root = MakeStretched("MainMenu", canvas.transform());
+  GameObject* root = ui::MakeStretched("MainMenu", canvas.transform());
   Transform* r = root->transform();
-  GameObject* menusArea = MakeStretched("Menus", r);
+  GameObject* menusArea = ui::MakeStretched("Menus", r);
 
   // The dialog is built first so the top menu can hold it, but drawn last, over everything.
   Dialog* dialog = BuildDialog(canvas.transform());
@@ -148,17 +155,17 @@ MainMenu* BuildMenus(GameObject& canvas, SettingManager& settingManager) {
 
   // Header with the open menu's title, at the top edge of any screen shape.
   GameObject* header = GameObject::CreateUI("Header", r);
-  RectOf(header)->Place({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 130});
+  ui::RectOf(header)->Place({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 130});
   auto* headerImage = header->AddComponent<Image>();
   headerImage->SetSprite(Resources::LoadSprite(art::paths::kPanelDark));
   headerImage->SetType(Image::Type::Sliced);
-  Text* titleText =
-      MakeLabel("Title", header->transform(), kMenuTitles[0], 54, {0, 0}, {800, 100}, kGold);
+  Text* titleText = ui::MakeLabel("Title", header->transform(), kMenuTitles[0], 54, {0, 0},
+                                  {800, 100}, ui::kGold);
   titleText->SetBold(true);
 
   // The tab row along the bottom edge.
   GameObject* bar = GameObject::CreateUI("Tabs", r);
-  RectOf(bar)->Place({0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 190});
+  ui::RectOf(bar)->Place({0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 190});
   auto* barImage = bar->AddComponent<Image>();
   barImage->SetSprite(Resources::LoadSprite(art::paths::kPanelDark));
   barImage->SetType(Image::Type::Sliced);
@@ -166,17 +173,17 @@ MainMenu* BuildMenus(GameObject& canvas, SettingManager& settingManager) {
                                art::paths::kChest, art::paths::kKey, art::paths::kZombie};
   std::vector<Handle<Image>> buttons;
   for (int i = 0; i < 5; ++i) {
-    GameObject* slot = MakeGroup("Tab" + std::to_string(i), bar->transform(),
-                                 {-360.0f + 180.0f * static_cast<float>(i), 0}, {172, 170});
-    Image* tab = MakeSprite("Button", slot->transform(), art::paths::kTab, {0, 0}, {172, 170});
-    Image* icon = MakeGroup("Icon", tab->transform(), {0, 22}, {96, 96})->AddComponent<Image>();
+    GameObject* slot = ui::MakeGroup("Tab" + std::to_string(i), bar->transform(),
+                                     {-360.0f + 180.0f * static_cast<float>(i), 0}, {172, 170});
+    Image* tab = ui::MakeSprite("Button", slot->transform(), art::paths::kTab, {0, 0}, {172, 170});
+    Image* icon = ui::MakeGroup("Icon", tab->transform(), {0, 22}, {96, 96})->AddComponent<Image>();
     // A picture that was not drawn would show as a plain square; the label says enough then.
     SpriteRef picture = Resources::LoadSprite(icons[i]);
     icon->SetSprite(picture);
     icon->gameObject()->SetActive(picture != nullptr);
     icon->SetPreserveAspect(true);
     icon->SetRaycastTarget(false);
-    MakeLabel("Label", tab->transform(), kMenuTitles[i], 26, {0, -52}, {168, 40}, kInk);
+    ui::MakeLabel("Label", tab->transform(), kMenuTitles[i], 26, {0, -52}, {168, 40}, ui::kInk);
     buttons.emplace_back(tab);
   }
 

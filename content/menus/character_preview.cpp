@@ -6,7 +6,7 @@
 
 #include "content/art/art_catalogue.h"
 #include "content/art/character_art.h"
-#include "content/menus/menu_kit.h"
+#include "content/ui/ui_kit.h"
 #include "game/app/app_manager.h"
 #include "game/records/player_data.h"
 
@@ -38,7 +38,7 @@ void CharacterPreview::AddPart(const SpriteRef& sprite, float x, float y) {
   if (!sprite) return;
   GameObject* part = GameObject::CreateUI(sprite->name, transform());
   const Vector2 size = sprite->worldSize() * scale;
-  RectOf(part)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, sprite->pivot, {x * scale, y * scale}, size);
+  ui::RectOf(part)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, sprite->pivot, {x * scale, y * scale}, size);
   auto* image = part->AddComponent<Image>();
   image->SetSprite(sprite);
   image->SetRaycastTarget(false);

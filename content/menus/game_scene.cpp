@@ -6,7 +6,7 @@
 
 #include "content/art/art_catalogue.h"
 #include "content/menus/build_menus.h"
-#include "content/menus/menu_kit.h"
+#include "content/ui/ui_kit.h"
 #include "game/app/app_manager.h"
 #include "game/app/load_manager.h"
 #include "game/app/scene_manager.h"
@@ -43,18 +43,21 @@ class ComingBattle : public Component {
 };
 
 void BuildGameScene(const char* title) {
-  GameObject* canvas = MakeStretched("Canvas", nullptr);
+  GameObject* canvas = ui::MakeStretched("Canvas", nullptr);
   canvas->AddComponent<Canvas>();
-  Image* sky = MakeSprite("Background", canvas->transform(), art::paths::kGround, {0, 0}, {0, 0});
+  Image* sky =
+      ui::MakeSprite("Background", canvas->transform(), art::paths::kGround, {0, 0}, {0, 0});
   sky->rectTransform()->Stretch();
   sky->SetType(Image::Type::Tiled);
   sky->SetRaycastTarget(false);
-  Image* card = MakeSprite("Card", canvas->transform(), art::paths::kPanel, {0, 120}, {760, 420});
+  Image* card =
+      ui::MakeSprite("Card", canvas->transform(), art::paths::kPanel, {0, 120}, {760, 420});
   card->SetRaycastTarget(false);
-  MakeLabel("Title", card->transform(), title, 64, {0, 90}, {700, 90}, kInk)->SetBold(true);
-  MakeLabel("Message", card->transform(), "バトルは準備中です", 46, {0, -20}, {700, 80}, kInk);
-  Image* back = MakeButton("BackButton", canvas->transform(), art::paths::kButtonBlue,
-                           "メニューへ戻る", 44, {0, -300}, {520, 130});
+  ui::MakeLabel("Title", card->transform(), title, 64, {0, 90}, {700, 90}, ui::kInk)->SetBold(true);
+  ui::MakeLabel("Message", card->transform(), "バトルは準備中です", 46, {0, -20}, {700, 80},
+                ui::kInk);
+  Image* back = ui::MakeButton("BackButton", canvas->transform(), art::paths::kButtonBlue,
+                               "メニューへ戻る", 44, {0, -300}, {520, 130});
   GameObject::Create("ComingBattle")->AddComponent<ComingBattle>()->backButton = back;
 }
 

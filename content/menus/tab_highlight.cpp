@@ -1,7 +1,7 @@
 #include "content/menus/tab_highlight.h"
 
 #include "content/art/art_catalogue.h"
-#include "content/menus/menu_kit.h"
+#include "content/ui/ui_kit.h"
 
 namespace pa::content::menus {
 

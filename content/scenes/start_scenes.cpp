@@ -7,7 +7,7 @@
 #include "content/menus/build_menus.h"
 #include "content/scenes/register_scenes.h"
 #include "content/scenes/scene_names.h"
-#include "content/scenes/ui_kit.h"
+#include "content/ui/ui_kit.h"
 #include "game/app/ads_show.h"
 #include "game/app/app_manager.h"
 #include "game/app/create_scene.h"
@@ -29,14 +29,11 @@ constexpr int kOverlayOrder = 1000;
 // A name fits on one name plate.
 constexpr int kPlayerNameLimit = 10;
 
-constexpr Color kClear{0, 0, 0, 0};
 constexpr Color kBlack{0, 0, 0, 1};
 constexpr Color kTitleSky{0.10f, 0.16f, 0.34f, 1};
 constexpr Color kCreateSky{0.12f, 0.22f, 0.30f, 1};
 constexpr Color kMenuSky{0.16f, 0.20f, 0.28f, 1};
 constexpr Color kDeadSky{0.28f, 0.04f, 0.06f, 1};
-constexpr Color kInk{0.15f, 0.12f, 0.10f, 1};
-constexpr Color kGold{1.0f, 0.86f, 0.40f, 1};
 
 void AddLoadOverlay(GameObject& manager, AppManager& app) {
   GameObject* canvas = ui::MakeCanvas("LoadCanvas", kOverlayOrder, manager.transform());
@@ -50,11 +47,11 @@ void AddLoadOverlay(GameObject& manager, AppManager& app) {
   fade->group = group;
 
   Text* loadText =
-      ui::MakeText("LoadText", canvas->transform(), "Loading.", 44, {220, -700}, {420, 120});
+      ui::MakeLabel("LoadText", canvas->transform(), "Loading.", 44, {220, -700}, {420, 120});
   loadText->SetAlignment(TextAnchor::MiddleRight);
 
   // Transparent, but a ray target: while active nothing below gets a touch.
-  Image* blocker = ui::MakeFullScreenImage("Raycast", canvas->transform(), kClear);
+  Image* blocker = ui::MakeFullScreenImage("Raycast", canvas->transform(), ui::kClear);
 
   auto* load = canvas->AddComponent<LoadManager>();
   load->fadeImage = fadeImage;
@@ -81,21 +78,21 @@ void BuildFirstScene() {
 void BuildTitleScene() {
   GameObject* canvas = ui::MakeCanvas("Canvas");
   ui::MakeFullScreenImage("Background", canvas->transform(), kTitleSky)->SetRaycastTarget(false);
-  ui::MakeText("Logo", canvas->transform(), "Pandora Arena", 110, {0, 320}, {860, 200}, kGold)
+  ui::MakeLabel("Logo", canvas->transform(), "Pandora Arena", 110, {0, 320}, {860, 200}, ui::kGold)
       ->SetBold(true);
-  Text* inputText = ui::MakeText("InputText", canvas->transform(), "タップしてスタート", 56,
-                                 {0, -380}, {860, 160});
+  Text* inputText = ui::MakeLabel("InputText", canvas->transform(), "タップしてスタート", 56,
+                                  {0, -380}, {860, 160});
 
   // Over everything but the two small buttons: a tap anywhere else starts sign-in.
-  Image* screen = ui::MakeFullScreenImage("Screen", canvas->transform(), kClear);
+  Image* screen = ui::MakeFullScreenImage("Screen", canvas->transform(), ui::kClear);
 
   GameObject* errorObj = GameObject::CreateUI("Error", canvas->transform());
   static_cast<RectTransform*>(errorObj->transform())->Stretch();
-  ui::MakeSpriteImage("Panel", errorObj->transform(), art::paths::kPanel, {0, 0}, {780, 420})
+  ui::MakeSprite("Panel", errorObj->transform(), art::paths::kPanel, {0, 0}, {780, 420})
       ->SetRaycastTarget(false);
-  ui::MakeText("Message", errorObj->transform(),
-               "新しいバージョンがあります\nアップデートしてください\n(タップで終了)", 40, {0, 0},
-               {720, 360}, kInk);
+  ui::MakeLabel("Message", errorObj->transform(),
+                "新しいバージョンがあります\nアップデートしてください\n(タップで終了)", 40, {0, 0},
+                {720, 360}, ui::kInk);
   errorObj->SetActive(false);
 
   GameObject* controller = GameObject::Create("TitleScene");
@@ -104,17 +101,17 @@ void BuildTitleScene() {
   title->screen = screen;
   title->errorObj = errorObj;
 
-  Image* privacy = ui::MakeSpriteImage("Privacy", canvas->transform(), art::paths::kButtonGrey,
-                                       {-220, -720}, {380, 90});
-  ui::MakeText("Label", privacy->transform(), "プライバシーポリシー", 30, {0, 0}, {360, 80});
+  Image* privacy = ui::MakeSprite("Privacy", canvas->transform(), art::paths::kButtonGrey,
+                                  {-220, -720}, {380, 90});
+  ui::MakeLabel("Label", privacy->transform(), "プライバシーポリシー", 30, {0, 0}, {360, 80});
   Lattice::Input::InputExtensions::OnTouchEvent(privacy)->clickEvent.Add(
       [title = Handle<TitleScene>(title)](Lattice::Input::TouchEventArgs) {
         if (title) title->Privacy();
       });
 
-  Image* erase = ui::MakeSpriteImage("DeleteKey", canvas->transform(), art::paths::kButtonGrey,
-                                     {240, -720}, {300, 90});
-  ui::MakeText("Label", erase->transform(), "データ消去", 30, {0, 0}, {280, 80});
+  Image* erase = ui::MakeSprite("DeleteKey", canvas->transform(), art::paths::kButtonGrey,
+                                {240, -720}, {300, 90});
+  ui::MakeLabel("Label", erase->transform(), "データ消去", 30, {0, 0}, {280, 80});
 
   // Over everything, so a question on the title takes every touch until it is answered.
   Dialog* dialog = menus::BuildDialog(canvas->transform());
@@ -128,20 +125,20 @@ void BuildTitleScene() {
 void BuildCreateScene() {
   GameObject* canvas = ui::MakeCanvas("Canvas");
   ui::MakeFullScreenImage("Background", canvas->transform(), kCreateSky)->SetRaycastTarget(false);
-  ui::MakeText("Prompt", canvas->transform(), "名前を入力してください", 52, {0, 260}, {860, 120});
+  ui::MakeLabel("Prompt", canvas->transform(), "名前を入力してください", 52, {0, 260}, {860, 120});
 
-  Image* field = ui::MakeSpriteImage("NameField", canvas->transform(), art::paths::kPanel, {0, 60},
-                                     {700, 130});
-  Text* typed = ui::MakeText("Text", field->transform(), "", 48, {0, 0}, {640, 110}, kInk);
-  Text* placeholder = ui::MakeText("Placeholder", field->transform(), "タップして入力", 44, {0, 0},
-                                   {640, 110}, Color{0.45f, 0.42f, 0.40f, 1});
+  Image* field =
+      ui::MakeSprite("NameField", canvas->transform(), art::paths::kPanel, {0, 60}, {700, 130});
+  Text* typed = ui::MakeLabel("Text", field->transform(), "", 48, {0, 0}, {640, 110}, ui::kInk);
+  Text* placeholder = ui::MakeLabel("Placeholder", field->transform(), "タップして入力", 44, {0, 0},
+                                    {640, 110}, Color{0.45f, 0.42f, 0.40f, 1});
   auto* input = field->gameObject()->AddComponent<InputField>();
   input->SetTextComponent(typed);
   input->SetPlaceholder(placeholder->gameObject());
   input->SetCharacterLimit(kPlayerNameLimit);
 
-  Text* message = ui::MakeText("Message", canvas->transform(), "", 38, {0, -140}, {860, 140},
-                               Color{1, 0.6f, 0.55f, 1});
+  Text* message = ui::MakeLabel("Message", canvas->transform(), "", 38, {0, -140}, {860, 140},
+                                Color{1, 0.6f, 0.55f, 1});
 
   auto* create = GameObject::Create("CreateScene")->AddComponent<CreateScene>();
   create->inputField = input;
@@ -158,8 +155,8 @@ void BuildSettingScene() {
 void BuildDeadScene() {
   GameObject* canvas = ui::MakeCanvas("Canvas");
   Image* screen = ui::MakeFullScreenImage("Screen", canvas->transform(), kDeadSky);
-  ui::MakeText("Message", canvas->transform(), "やられた…", 96, {0, 120}, {860, 200}, kGold);
-  ui::MakeText("Hint", canvas->transform(), "タップでメニューへ", 44, {0, -200}, {860, 120});
+  ui::MakeLabel("Message", canvas->transform(), "やられた…", 96, {0, 120}, {860, 200}, ui::kGold);
+  ui::MakeLabel("Hint", canvas->transform(), "タップでメニューへ", 44, {0, -200}, {860, 120});
   GameObject::Create("DeadScene")->AddComponent<DeadScene>()->screen = screen;
 }
 

@@ -142,11 +142,10 @@ pa::Routine Authentication::MakeAccount() {
   }
   account = fresh;
 
-  // Shared with the backend's callback, which may outlive this routine.
-  auto answered = std::make_shared<bool>(false);
+  pa::Answer<pa::CloudError> signedUp;
   pa::Handle<Authentication> self(this);
   pa::Cloud().SignUp(
-      fresh->UserID, fresh->Password, [answered, fresh, self](const pa::CloudError& error) {
+      fresh->UserID, fresh->Password, signedUp.Callback([fresh, self](const pa::CloudError& error) {
         Authentication* auth = self.get();
         if (error) {
           pa::Debug::Log("新規登録に失敗: " + error.message);
@@ -167,10 +166,8 @@ pa::Routine Authentication::MakeAccount() {
             auth->state = State::Login;
           }
         }
-        *answered = true;
-      });
-  while (!*answered)
-    co_await pa::NextFrame{};
+      }));
+  co_await signedUp;
 }
 
 pa::Routine Authentication::FailLater(LoginCallback callback) {

@@ -105,16 +105,11 @@ pa::Routine PlayerData::CreateRoutine(std::shared_ptr<PlayerData> self, std::str
     item->Set("option0", 0);
     item->Set("option1", 0);
     item->Set("option2", 0);
-    auto done = std::make_shared<bool>(false);
-    auto failure = std::make_shared<std::string>();
-    pa::Cloud().Save(item, [done, failure](const pa::CloudError& error) {
-      if (error) *failure = error.message.empty() ? "unknown error" : error.message;
-      *done = true;
-    });
-    while (!*done)
-      co_await pa::NextFrame{};
-    if (!failure->empty()) {
-      pa::Debug::Log("player data: item " + std::to_string(i) + " was not saved (" + *failure +
+    pa::Answer<pa::CloudError> saved;
+    pa::Cloud().Save(item, saved.Callback());
+    if (const pa::CloudError error = co_await saved) {
+      const std::string why = error.message.empty() ? "unknown error" : error.message;
+      pa::Debug::Log("player data: item " + std::to_string(i) + " was not saved (" + why +
                      "), the character is not created");
       if (callback) callback(false);
       co_return;
@@ -157,15 +152,13 @@ pa::Routine PlayerData::SaveRoutine(std::shared_ptr<PlayerData> self,
     item->Set("option1", slot.option1);
     item->Set("option2", slot.option2);
   }
-  auto done = std::make_shared<bool>(false);
   // The backend saves the changed item objects the player object points to along with it.
-  pa::Cloud().Save(self->cloudObject, [done, callback](const pa::CloudError& error) {
-    *done = true;
+  pa::Answer<pa::CloudError> saved;
+  pa::Cloud().Save(self->cloudObject, saved.Callback([callback](const pa::CloudError& error) {
     if (error) pa::Debug::Log("player data: save failed: " + error.message);
     if (callback) callback(!error);
-  });
-  while (!*done)
-    co_await pa::NextFrame{};
+  }));
+  co_await saved;
 }
 
 bool PlayerData::ValidSlot(int select, const char* what) {

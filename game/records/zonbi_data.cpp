@@ -54,9 +54,8 @@ pa::Routine ZonbiData::CreateRoutine(std::shared_ptr<ZonbiData> self,
   object->Set("userName", user->userName);
   object->Set("stage", 0);
   object->Set("point", 0);
-  auto done = std::make_shared<bool>(false);
-  pa::Cloud().Save(object, [self, object, callback, done](const pa::CloudError& error) {
-    *done = true;
+  pa::Answer<pa::CloudError> saved;
+  pa::Cloud().Save(object, saved.Callback([self, object, callback](const pa::CloudError& error) {
     if (error) {
       pa::Debug::Log("zonbi data: creation failed: " + error.message);
       if (callback) callback(false);
@@ -64,9 +63,8 @@ pa::Routine ZonbiData::CreateRoutine(std::shared_ptr<ZonbiData> self,
     }
     self->cloudObject = object;
     if (callback) callback(true);
-  });
-  while (!*done)
-    co_await pa::NextFrame{};
+  }));
+  co_await saved;
 }
 
 pa::Routine ZonbiData::Save(std::function<void(bool)> callback) {
@@ -81,12 +79,10 @@ pa::Routine ZonbiData::SaveRoutine(std::shared_ptr<ZonbiData> self,
   }
   self->cloudObject->Set("stage", self->stage);
   self->cloudObject->Set("point", self->point);
-  auto done = std::make_shared<bool>(false);
-  pa::Cloud().Save(self->cloudObject, [callback, done](const pa::CloudError& error) {
-    *done = true;
+  pa::Answer<pa::CloudError> saved;
+  pa::Cloud().Save(self->cloudObject, saved.Callback([callback](const pa::CloudError& error) {
     if (error) pa::Debug::Log("zonbi data: save failed: " + error.message);
     if (callback) callback(!error);
-  });
-  while (!*done)
-    co_await pa::NextFrame{};
+  }));
+  co_await saved;
 }

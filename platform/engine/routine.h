@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -169,6 +171,45 @@ class WaitWhile : public WaitUntil {
   explicit WaitWhile(F&& condition)
       : WaitUntil(Checked{},
                   [c = std::function<bool()>(std::forward<F>(condition))] { return !c(); }) {}
+};
+
+// The answer of a callback, awaited in a routine instead of a flag that the callback sets and a
+// loop that waits for it frame by frame:
+//   pa::Answer<pa::CloudError> saved;
+//   pa::Cloud().Save(item, saved.Callback());
+//   const pa::CloudError error = co_await saved;
+// `co_await` resumes in the first frame in which the callback has run (at once when it has
+// already) and gives what it was called with. Callback(then) runs `then` with the value inside
+// the callback first, for work that must happen even when the routine is gone; the callback
+// keeps the answer alive, so it may run after the routine and its component have gone.
+template <class T>
+class Answer {
+ public:
+  auto Callback() const {
+    return [state = state_](const T& value) { state->value = value; };
+  }
+  template <class F>
+  auto Callback(F then) const {
+    return [state = state_, then = std::move(then)](const T& value) {
+      then(value);
+      state->value = value;
+    };
+  }
+  bool answered() const { return state_->value.has_value(); }
+
+  bool await_ready() const noexcept { return answered(); }
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) const {
+    detail::SuspendUntil(h.promise().task, h,
+                         [state = state_] { return state->value.has_value(); });
+  }
+  T await_resume() const { return *state_->value; }
+
+ private:
+  struct State {
+    std::optional<T> value;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // Game time (scaled); resumes in the first frame at or past the deadline.

@@ -132,6 +132,49 @@ TEST_F(RoutineFixture, WaitingOnAnotherRoutineEndsWhenItEnds) {
   EXPECT_THAT(log, ElementsAre("step0", "step1@1", "step2@2", "after@2"));
 }
 
+// A service that answers in step 2 of a chosen frame, as the backends do.
+struct LaterService {
+  std::function<void(const std::string&)> pending;
+  int answerAt = 0;
+  void Ask(std::function<void(const std::string&)> done, int frame) {
+    pending = std::move(done);
+    answerAt = frame;
+  }
+  void Pump() {
+    if (pending && Time::frameCount() == answerAt) std::exchange(pending, nullptr)("saved");
+  }
+};
+
+TEST_F(RoutineFixture, AnAnswerResumesInTheFrameOfItsCallbackAndOutlivesTheRoutine) {
+  LaterService service;
+  runtime.AddPump([&] { service.Pump(); });
+  struct Asker : Component {
+    LaterService* service = nullptr;
+    std::vector<std::string>* log = nullptr;
+    Routine Ask(int frame) {
+      Answer<std::string> answer;
+      service->Ask(
+          answer.Callback([log = log](const std::string& v) { log->push_back("then " + v); }),
+          frame);
+      const std::string value = co_await answer;
+      log->push_back(value + "@" + std::to_string(Time::frameCount()));
+    }
+  };
+  auto* asker = GameObject::Create("asker")->AddComponent<Asker>();
+  asker->service = &service;
+  asker->log = &log;
+  asker->StartRoutine(asker->Ask(3));
+  runtime.StepFrames(5);
+  EXPECT_THAT(log, ElementsAre("then saved", "saved@3"));
+
+  // The routine's component goes before the answer comes: the callback still runs safely.
+  log.clear();
+  asker->StartRoutine(asker->Ask(Time::frameCount() + 2));
+  Object::Destroy(asker->gameObject());
+  runtime.StepFrames(4);
+  EXPECT_THAT(log, ElementsAre("then saved"));
+}
+
 TEST_F(RoutineFixture, RoutinesEndWithTheirComponentOrDeactivation) {
   // Destruction waits for the end of the frame, so a destroyed owner's routine has one more
   // step; deactivation ends it at once.

@@ -16,7 +16,7 @@
 
 #include "content/art/register_art.h"
 #include "content/menus/build_menus.h"
-#include "content/menus/menu_kit.h"
+#include "content/ui/ui_kit.h"
 #include "engine/draw_list.h"
 #include "engine/runtime.h"
 #include "engine/sdl/sdl_presenter.h"
@@ -74,7 +74,7 @@ inline ItemMasterData IronSword() {
 inline ItemMasterData weapon = IronSword();
 
 inline void BuildMenuScene() {
-  GameObject* canvas = MakeStretched("Canvas", nullptr);
+  GameObject* canvas = ui::MakeStretched("Canvas", nullptr);
   canvas->AddComponent<Canvas>();
   auto* setting = GameObject::Create("SettingManager")->AddComponent<SettingManager>();
   BuildMenus(*canvas, *setting);
@@ -83,7 +83,7 @@ inline void BuildMenuScene() {
 inline void BuildShotScene() {
   GameObject* managerObject = GameObject::Create("AppManager");
   auto* app = managerObject->AddComponent<AppManager>();
-  GameObject* overlay = MakeStretched("LoadCanvas", managerObject->transform());
+  GameObject* overlay = ui::MakeStretched("LoadCanvas", managerObject->transform());
   overlay->AddComponent<Canvas>()->SetSortingOrder(1000);
   auto* fade = overlay->AddComponent<ScreenFade>();
   fade->group = overlay->AddComponent<CanvasGroup>();

@@ -1,17 +1,17 @@
-#include "content/menus/menu_kit.h"
+#include "content/ui/ui_kit.h"
 
-#include "game/ui/tween_animation.h"
-#include "game/ui/tween_canvas_group.h"
-#include "game/ui/tween_position.h"
+#include "content/art/art_catalogue.h"
 
-namespace pa::content::menus {
-
-namespace {
-constexpr float kPanelSlide = 0.3f;  // seconds a menu takes to slide and fade in
-}  // namespace
+namespace pa::content::ui {
 
 RectTransform* RectOf(GameObject* object) {
   return static_cast<RectTransform*>(object->transform());
+}
+
+GameObject* MakeCanvas(const std::string& name, int sortingOrder, Transform* parent) {
+  GameObject* object = MakeStretched(name, parent);
+  object->AddComponent<Canvas>()->SetSortingOrder(sortingOrder);
+  return object;
 }
 
 GameObject* MakeGroup(const std::string& name, Transform* parent, Vector2 position, Vector2 size) {
@@ -24,6 +24,13 @@ GameObject* MakeStretched(const std::string& name, Transform* parent) {
   GameObject* object = GameObject::CreateUI(name, parent);
   RectOf(object)->Stretch();
   return object;
+}
+
+Image* MakeFullScreenImage(const std::string& name, Transform* parent, Color color) {
+  auto* image = MakeStretched(name, parent)->AddComponent<Image>();
+  image->SetSprite(Resources::LoadSprite(art::paths::kWhite));
+  image->SetColor(color);
+  return image;
 }
 
 Text* MakeLabel(const std::string& name, Transform* parent, const std::string& text, int fontSize,
@@ -53,21 +60,4 @@ Image* MakeButton(const std::string& name, Transform* parent, const std::string&
   return button;
 }
 
-TweenAnimation* AddOpenTweens(GameObject* menu) {
-  menu->AddComponent<CanvasGroup>();
-  auto* fade = menu->AddComponent<TweenCanvasGroup>();
-  fade->target = menu;
-  fade->animationTime = kPanelSlide;
-  fade->from = 0;
-  fade->to = 1;
-  auto* slide = menu->AddComponent<TweenPosition>();
-  slide->target = menu;
-  slide->animationTime = kPanelSlide;
-  slide->from = {0, -80, 0};
-  slide->to = {0, 0, 0};
-  // Quick at first, settling gently.
-  slide->curve = AnimationCurve({{0, 0, 0, 2}, {1, 1, 0, 0}});
-  return menu->AddComponent<TweenAnimation>();
-}
-
-}  // namespace pa::content::menus
+}  // namespace pa::content::ui
