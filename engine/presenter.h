@@ -4,7 +4,9 @@
 // world holds, take screenshots. The headless presenter draws nothing and runs on a virtual
 // clock; the SDL2 one (engine/sdl/) owns a window or a software surface.
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/draw_list.h"
 #include "platform/engine/math.h"
@@ -53,6 +55,30 @@ class Presenter {
 
   // Writes the next drawn frame (or the last one) as a PNG. False with a reason when it cannot.
   virtual bool Screenshot(const std::string& pngPath, std::string& error) = 0;
+};
+
+// Base of a presenter that wraps another: every call goes to the inner one, and a wrapper
+// overrides only what it adds to (pacing, pictures).
+class ForwardingPresenter : public Presenter {
+ public:
+  explicit ForwardingPresenter(std::unique_ptr<Presenter> inner) : inner_(std::move(inner)) {}
+
+  Vector2Int InitialScreenSize() const override { return inner_->InitialScreenSize(); }
+  double WaitNextFrame(int targetFrameRate) override {
+    return inner_->WaitNextFrame(targetFrameRate);
+  }
+  void PollInput(InputSink& input) override { inner_->PollInput(input); }
+  bool WantsDraw() const override { return inner_->WantsDraw(); }
+  void Draw(const DrawList& frame) override { inner_->Draw(frame); }
+  bool Screenshot(const std::string& pngPath, std::string& error) override {
+    return inner_->Screenshot(pngPath, error);
+  }
+
+ protected:
+  Presenter& inner() { return *inner_; }
+
+ private:
+  std::unique_ptr<Presenter> inner_;
 };
 
 }  // namespace pa

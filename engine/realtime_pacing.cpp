@@ -22,27 +22,19 @@ void FramePacer::Wait(Clock::duration period) {
 
 namespace {
 
-class RealtimePresenter : public Presenter {
+class RealtimePresenter final : public ForwardingPresenter {
  public:
   RealtimePresenter(std::unique_ptr<Presenter> inner, std::unique_ptr<FramePacer> pacer)
-      : inner_(std::move(inner)), pacer_(std::move(pacer)) {}
+      : ForwardingPresenter(std::move(inner)), pacer_(std::move(pacer)) {}
 
-  Vector2Int InitialScreenSize() const override { return inner_->InitialScreenSize(); }
   double WaitNextFrame(int targetFrameRate) override {
-    const double seconds = inner_->WaitNextFrame(targetFrameRate);
+    const double seconds = inner().WaitNextFrame(targetFrameRate);
     pacer_->Wait(std::chrono::duration_cast<FramePacer::Clock::duration>(
         std::chrono::duration<double>(seconds)));
     return seconds;
   }
-  void PollInput(InputSink& input) override { inner_->PollInput(input); }
-  bool WantsDraw() const override { return inner_->WantsDraw(); }
-  void Draw(const DrawList& frame) override { inner_->Draw(frame); }
-  bool Screenshot(const std::string& pngPath, std::string& error) override {
-    return inner_->Screenshot(pngPath, error);
-  }
 
  private:
-  std::unique_ptr<Presenter> inner_;
   std::unique_ptr<FramePacer> pacer_;
 };
 

@@ -205,12 +205,11 @@ bool SdlPresenter::Screenshot(const std::string& pngPath, std::string& error) {
 
 // Forwards everything and, between frames, asks the inner presenter for a picture when one is
 // due: the headless one then draws the world as it stands, the window one its last frame.
-class PeriodicScreenshots final : public Presenter {
+class PeriodicScreenshots final : public ForwardingPresenter {
  public:
   PeriodicScreenshots(std::unique_ptr<Presenter> inner, double seconds, std::string dir)
-      : inner_(std::move(inner)), every_(seconds), dir_(std::move(dir)) {}
+      : ForwardingPresenter(std::move(inner)), every_(seconds), dir_(std::move(dir)) {}
 
-  Vector2Int InitialScreenSize() const override { return inner_->InitialScreenSize(); }
   double WaitNextFrame(int targetFrameRate) override {
     if (frames_ > 0 && clock_ + 1e-9 >= nextPicture_) {
       nextPicture_ = clock_ + every_;
@@ -218,24 +217,17 @@ class PeriodicScreenshots final : public Presenter {
       std::snprintf(name, sizeof name, "frame_%06ld.png", frames_);
       std::string path = (std::filesystem::path(dir_) / name).string();
       std::string error;
-      if (!inner_->Screenshot(path, error)) {
+      if (!inner().Screenshot(path, error)) {
         spdlog::error("sdl: picture {} not written: {}", path, error);
       }
     }
-    double dt = inner_->WaitNextFrame(targetFrameRate);
+    double dt = inner().WaitNextFrame(targetFrameRate);
     clock_ += dt;
     ++frames_;
     return dt;
   }
-  void PollInput(InputSink& input) override { inner_->PollInput(input); }
-  bool WantsDraw() const override { return inner_->WantsDraw(); }
-  void Draw(const DrawList& frame) override { inner_->Draw(frame); }
-  bool Screenshot(const std::string& path, std::string& error) override {
-    return inner_->Screenshot(path, error);
-  }
 
  private:
-  std::unique_ptr<Presenter> inner_;
   double every_;
   std::string dir_;
   double clock_ = 0;

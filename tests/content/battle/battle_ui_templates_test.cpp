@@ -3,23 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "content/art/art_catalogue.h"
-#include "content/art/register_art.h"
 #include "content/battle/register_battle.h"
 #include "engine/draw_list.h"
 #include "engine/runtime.h"
-#include "engine/sdl/sdl_presenter.h"
 #include "game/battle/objects/object_base.h"
 #include "game/battle/view/name_plate.h"
 #include "game/battle/view/name_plate_manager.h"
 #include "game/battle/view/screen_log.h"
 #include "game/battle/view/screen_log_manager.h"
+#include "phone_screen.h"
 #include "platform/engine.h"
 
 namespace pa::content::battle {
@@ -30,11 +27,7 @@ class Body : public ObjectBase {};
 class BattleUiTemplates : public ::testing::Test {
  protected:
   void SetUp() override {
-    RuntimeOptions options;
-    options.headlessScreen = {450, 800};
-    runtime = std::make_unique<Runtime>(options);
-    sdl::InstallHeadlessRenderer();
-    art::RegisterArtOnDemand({});
+    runtime = StartPhoneScreen();
     RegisterBattleContent();
     GameObject* cam = GameObject::Create("Main Camera");
     cam->SetTag("MainCamera");
@@ -49,9 +42,7 @@ class BattleUiTemplates : public ::testing::Test {
         piece->transform()->SetPosition({x, y, 0});
         piece->AddComponent<SpriteRenderer>()->SetSprite(ground);
       }
-    GameObject* layer = GameObject::CreateUI("Canvas");
-    static_cast<RectTransform*>(layer->transform())->Stretch();
-    layer->AddComponent<Canvas>();
+    GameObject* layer = MakeScreenCanvas();
     plates = layer->AddComponent<NamePlateManager>();
     logs = layer->AddComponent<ScreenLogManager>();
     runtime->Step();
@@ -136,12 +127,7 @@ TEST_F(BattleUiTemplates, PlatesAndNumbersAreOutlinedAndBigEnoughToRead) {
     EXPECT_GE(v->screenRect.xMin(), 0) << text;
     EXPECT_LE(v->screenRect.xMax(), 450) << text;
   }
-  // The look, for whoever changes it (written to the test's temporary folder).
-  const std::string path = (std::filesystem::path(::testing::TempDir()) / "battle_ui.png").string();
-  std::string error;
-  EXPECT_TRUE(runtime->presenter().Screenshot(path, error)) << error;
-  runtime->Step();
-  EXPECT_TRUE(std::filesystem::exists(path));
+  SavePicture(*runtime, "battle_ui");
 }
 
 }  // namespace

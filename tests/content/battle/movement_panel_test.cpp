@@ -3,16 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "content/art/register_art.h"
 #include "content/battle/movement_panel.h"
 #include "engine/draw_list.h"
 #include "engine/runtime.h"
-#include "engine/sdl/sdl_presenter.h"
+#include "phone_screen.h"
 #include "platform/engine.h"
 
 namespace pa::content::battle {
@@ -21,14 +19,8 @@ namespace {
 class MovementPanelScene : public ::testing::Test {
  protected:
   void SetUp() override {
-    RuntimeOptions options;
-    options.headlessScreen = {450, 800};
-    runtime = std::make_unique<Runtime>(options);
-    sdl::InstallHeadlessRenderer();
-    art::RegisterArtOnDemand({});
-    GameObject* canvas = GameObject::CreateUI("Canvas");
-    static_cast<RectTransform*>(canvas->transform())->Stretch();
-    canvas->AddComponent<Canvas>();
+    runtime = StartPhoneScreen();
+    GameObject* canvas = MakeScreenCanvas();
     canvas->SetActive(false);  // Awake once the references are set, as a scene builder does
     input = BuildMovementPanel(*canvas->transform());
     canvas->SetActive(true);
@@ -96,12 +88,7 @@ TEST_F(MovementPanelScene, TheStickIsDrawnAndThePanelItselfIsNot) {
   ASSERT_EQ(list.ui.size(), 2u) << "the stick's base and knob, and nothing for the band";
   EXPECT_NE(list.ui[0].sprite, nullptr);
   EXPECT_NE(list.ui[1].sprite, nullptr);
-  const std::string path =
-      (std::filesystem::path(::testing::TempDir()) / "movement_panel.png").string();
-  std::string error;
-  EXPECT_TRUE(runtime->presenter().Screenshot(path, error)) << error;
-  runtime->Step();
-  EXPECT_TRUE(std::filesystem::exists(path));
+  SavePicture(*runtime, "movement_panel");
 }
 
 }  // namespace
