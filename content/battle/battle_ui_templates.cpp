@@ -6,6 +6,7 @@
 
 #include "content/art/art_catalogue.h"
 #include "content/battle/register_battle.h"
+#include "content/ui/ui_kit.h"
 #include "game/battle/view/name_plate.h"
 #include "game/battle/view/name_plate_manager.h"
 #include "game/battle/view/screen_log.h"
@@ -16,10 +17,6 @@ namespace pa::content::battle {
 namespace {
 
 constexpr Color kOutline{0.08f, 0.05f, 0.04f, 0.9f};
-
-RectTransform* RectOf(GameObject& object) {
-  return static_cast<RectTransform*>(object.transform());
-}
 
 Text* AddOutlinedText(GameObject& object, int fontSize, Color color, float outline) {
   auto* text = object.AddComponent<Text>();
@@ -35,16 +32,16 @@ Text* AddOutlinedText(GameObject& object, int fontSize, Color color, float outli
 
 // The plate's pivot is its bottom edge, so it stands on the point NamePlate puts it at.
 void BuildNamePlate(GameObject& root) {
-  RectOf(root)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0}, {0, 0}, {300, 50});
+  ui::RectOf(&root)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0}, {0, 0}, {300, 50});
   GameObject* back = GameObject::CreateUI("Back", root.transform());
-  RectOf(*back)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {270, 48});
+  ui::RectOf(back)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {270, 48});
   auto* pill = back->AddComponent<Image>();
   pill->SetSprite(Resources::LoadSprite(art::paths::kPanelDark));
   pill->SetType(Image::Type::Sliced);
   pill->SetColor({1, 1, 1, 0.55f});
   pill->SetRaycastTarget(false);
   GameObject* name = GameObject::CreateUI("Name", root.transform());
-  RectOf(*name)->Stretch();
+  ui::RectOf(name)->Stretch();
   AddOutlinedText(*name, 30, {1, 0.97f, 0.88f, 1}, 2);
   root.AddComponent<NamePlate>();
 }
@@ -87,11 +84,11 @@ std::shared_ptr<const AnimatorController> LogAnimation(const LogStyle& style) {
 
 void BuildLog(GameObject& root, const LogStyle& style,
               const std::shared_ptr<const AnimatorController>& animation) {
-  RectOf(root)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {420, 90});
+  ui::RectOf(&root)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {420, 90});
   auto* group = root.AddComponent<CanvasGroup>();
   group->SetBlocksRaycasts(false);
   GameObject* label = GameObject::CreateUI("Text", root.transform());
-  RectOf(*label)->Stretch();
+  ui::RectOf(label)->Stretch();
   AddOutlinedText(*label, style.fontSize, style.color, style.outline);
   label->transform()->SetLocalScale({style.pop, style.pop, 1});
   root.AddComponent<ScreenLog>();

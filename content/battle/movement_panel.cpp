@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "content/art/art_catalogue.h"
+#include "content/ui/ui_kit.h"
 #include "game/ui/rect_raycast.h"
 #include "game/ui/touch_event_sender.h"
 
@@ -11,16 +12,13 @@ namespace {
 
 using Lattice::Input::InputExtensions;
 using Lattice::Input::TouchEventArgs;
+using ui::RectOf;
 
 // Design units: the band the thumb works in, and the stick drawn in it.
 constexpr float kPanelHeight = 640;
 constexpr float kBaseSize = 280;
 constexpr float kKnobSize = 140;
 constexpr float kRestHeight = 230;
-
-RectTransform* RectOf(GameObject* object) {
-  return static_cast<RectTransform*>(object->transform());
-}
 
 Image* MakeStickImage(const char* name, Transform* parent, const char* sprite, float size) {
   GameObject* object = GameObject::CreateUI(name, parent);
