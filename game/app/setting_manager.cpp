@@ -1,7 +1,5 @@
 #include "game/app/setting_manager.h"
 
-#include <memory>
-
 #include "game/app/app_manager.h"
 #include "game/app/load_manager.h"
 #include "game/menus/main_menu.h"
@@ -12,10 +10,9 @@ pa::Routine SettingManager::Run() {
   co_await app->ReqPlayerData();
   while (app->PlayerDataFailed()) {
     // The screen is still covered: say so on the overlay and let a tap try again.
-    auto retry = std::make_shared<bool>(false);
-    app->LoadManager->ShowError(CONNECTION_ERROR_TEXT, [retry] { *retry = true; });
-    while (!*retry)
-      co_await pa::NextFrame{};
+    pa::Answer<void> retry;
+    app->LoadManager->ShowError(CONNECTION_ERROR_TEXT, retry.Callback());
+    co_await retry;
     co_await app->ReqPlayerData();
   }
   app->LoadManager->SetLoading(false);

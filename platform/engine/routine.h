@@ -179,21 +179,32 @@ class WaitWhile : public WaitUntil {
 //   pa::Cloud().Save(item, saved.Callback());
 //   const pa::CloudError error = co_await saved;
 // `co_await` resumes in the first frame in which the callback has run (at once when it has
-// already) and gives what it was called with. Callback(then) runs `then` with the value inside
-// the callback first, for work that must happen even when the routine is gone; the callback
-// keeps the answer alive, so it may run after the routine and its component have gone.
+// already) and gives what it was called with; Answer<void> waits for a callback without
+// arguments. Callback(then) runs `then` inside the callback first, for work that must happen
+// even when the routine is gone; the callback keeps the answer alive, so it may run after the
+// routine and its component have gone.
 template <class T>
 class Answer {
+  static constexpr bool kVoid = std::is_void_v<T>;
+  using Value = std::conditional_t<kVoid, bool, T>;
+
  public:
   auto Callback() const {
-    return [state = state_](const T& value) { state->value = value; };
+    return Callback([](const auto&...) {});
   }
   template <class F>
   auto Callback(F then) const {
-    return [state = state_, then = std::move(then)](const T& value) {
-      then(value);
-      state->value = value;
-    };
+    if constexpr (kVoid) {
+      return [state = state_, then = std::move(then)] {
+        then();
+        state->value = true;
+      };
+    } else {
+      return [state = state_, then = std::move(then)](const T& value) {
+        then(value);
+        state->value = value;
+      };
+    }
   }
   bool answered() const { return state_->value.has_value(); }
 
@@ -203,11 +214,13 @@ class Answer {
     detail::SuspendUntil(h.promise().task, h,
                          [state = state_] { return state->value.has_value(); });
   }
-  T await_resume() const { return *state_->value; }
+  T await_resume() const {
+    if constexpr (!kVoid) return *state_->value;
+  }
 
  private:
   struct State {
-    std::optional<T> value;
+    std::optional<Value> value;
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };

@@ -21,6 +21,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Runs a shell command; its standard output goes to `out`. The exit code, or -1.
+int Capture(const std::string& cmd, std::string& out) {
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  std::array<char, 4096> buf{};
+  while (fgets(buf.data(), buf.size(), p))
+    out += buf.data();
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 struct Result {
   int exitCode = -1;
   std::vector<std::string> lines;
@@ -44,14 +55,8 @@ class ArenaDriverTest : public ::testing::Test {
                             (dir / "data").string() + "' --script '" + file.string() + "' " +
                             extra + " 2>'" + (dir / "stderr.txt").string() + "'";
     Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
     std::string out;
-    while (fgets(buf.data(), buf.size(), p))
-      out += buf.data();
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.exitCode = Capture(cmd, out);
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);)
       r.lines.push_back(line);
@@ -145,13 +150,8 @@ TEST_F(ArenaDriverTest, ScriptFromStandardInputAndABadCommandLine) {
   const std::string cmd = std::string("printf 'scene\\n' | ") + ARENA_BINARY +
                           " --headless --room 127.0.0.1:0 --scene demo --data-dir '" +
                           (dir / "data").string() + "' --script - 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::array<char, 256> buf{};
   std::string out;
-  while (fgets(buf.data(), buf.size(), p))
-    out += buf.data();
-  EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
+  EXPECT_EQ(Capture(cmd, out), 0);
   EXPECT_EQ(out, "ok scene demo\n");
   const Result bad = Run("scene\n", "--no-such-option");
   EXPECT_EQ(bad.exitCode, 2);
@@ -193,13 +193,8 @@ TEST(ArenaDriverCommands, TheReadmeAndTheHelpListTheDriversTable) {
     table.emplace_back(std::string(c.usage), std::string(c.what));
   EXPECT_EQ(rows, table);
 
-  FILE* p = popen((std::string(ARENA_BINARY) + " --help").c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::array<char, 4096> buf{};
   std::string help;
-  while (fgets(buf.data(), buf.size(), p))
-    help += buf.data();
-  EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
+  EXPECT_EQ(Capture(std::string(ARENA_BINARY) + " --help", help), 0);
   for (const auto& c : pa::DriverCommands()) {
     const auto at = help.find("  " + std::string(c.usage) + " ");
     ASSERT_NE(at, std::string::npos) << c.usage << "\n" << help;

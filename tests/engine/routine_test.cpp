@@ -173,6 +173,13 @@ TEST_F(RoutineFixture, AnAnswerResumesInTheFrameOfItsCallbackAndOutlivesTheRouti
   Object::Destroy(asker->gameObject());
   runtime.StepFrames(4);
   EXPECT_THAT(log, ElementsAre("then saved"));
+
+  // A callback without arguments, such as a button's.
+  Answer<void> tapped;
+  auto tap = tapped.Callback();
+  EXPECT_FALSE(tapped.answered());
+  tap();
+  EXPECT_TRUE(tapped.answered());
 }
 
 TEST_F(RoutineFixture, RoutinesEndWithTheirComponentOrDeactivation) {
