@@ -10,6 +10,7 @@
 #include "game/records/version_data.h"
 #include "game/records/zonbi_data.h"
 #include "platform/prefs.h"
+#include "platform/url_escape.h"
 
 #if !defined(PA_SOCIAL_POST_URL)
 #error "the social network's address is a build setting (PA_SOCIAL_POST_URL)"
@@ -37,22 +38,6 @@ Clock::time_point FromLocalWallClock(int year, int month, int day, int hour, int
   wall.tm_sec = second;
   wall.tm_isdst = -1;
   return Clock::from_time_t(std::mktime(&wall));
-}
-
-std::string UrlEscape(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kDigits[c >> 4];
-      out += kDigits[c & 15];
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -232,5 +217,5 @@ bool AppManager::CheckItemExpBuff() const {
 
 void AppManager::Tweet() {
   pa::Application::OpenURL(std::string(PA_SOCIAL_POST_URL) +
-                           "/intent/tweet?text=" + UrlEscape("テキスト #hashtag"));
+                           "/intent/tweet?text=" + pa::UrlEscape("テキスト #hashtag"));
 }

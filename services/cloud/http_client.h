@@ -51,7 +51,4 @@ class HttpClient {
   std::map<void*, std::unique_ptr<Transfer>> transfers_;
 };
 
-// Percent-encodes a query-string value.
-std::string UrlEncode(const std::string& text);
-
 }  // namespace pa::cloud

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/access/cloud_object_access.h"
+#include "platform/url_escape.h"
 #include "services/cloud/cloud_checks.h"
 #include "services/cloud/crypto.h"
 #include "services/cloud/save_plan.h"
@@ -371,11 +372,11 @@ void ParseCloudBackend::Find(const CloudQuery& query, FindCallback done) {
   std::string path = "/classes/" + query.className();
   std::string sep = "?";
   if (!query.conditions().empty()) {
-    path += sep + "where=" + cloud::UrlEncode(WhereJson(query).dump());
+    path += sep + "where=" + UrlEscape(WhereJson(query).dump());
     sep = "&";
   }
   if (query.orderDescending()) {
-    path += sep + "order=" + cloud::UrlEncode("-" + *query.orderDescending() + ",-objectId");
+    path += sep + "order=" + UrlEscape("-" + *query.orderDescending() + ",-objectId");
     sep = "&";
   }
   if (query.limit()) path += sep + "limit=" + std::to_string(*query.limit());
