@@ -15,7 +15,7 @@
 #include "platform/cloud.h"
 #include "platform/crypto.h"
 #include "platform/engine.h"
-#include "records/fake_cloud.h"
+#include "support/fake_cloud.h"
 #include "services/crypto/openssl_crypto.h"
 #include "support/memory_prefs.h"
 

@@ -16,7 +16,7 @@
 #include "platform/crypto.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
-#include "records/fake_cloud.h"
+#include "support/fake_cloud.h"
 #include "services/crypto/openssl_crypto.h"
 #include "support/memory_prefs.h"
 

@@ -4,7 +4,7 @@
 
 #include "game/records/zonbi_data.h"
 #include "menu_fixture.h"
-#include "records/fake_cloud.h"
+#include "support/fake_cloud.h"
 
 namespace {
 

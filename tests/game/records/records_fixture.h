@@ -14,7 +14,7 @@
 #include "game/items/pandora_master.h"
 #include "platform/cloud.h"
 #include "platform/engine.h"
-#include "records/fake_cloud.h"
+#include "support/fake_cloud.h"
 
 class RecordsTest : public ::testing::Test {
  protected:
