@@ -1,6 +1,7 @@
 #include "engine/sdl/png_writer.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +18,9 @@ bool WritePng(const std::string& path, int width, int height, const std::uint8_t
   std::filesystem::path target(path);
   std::error_code ec;
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-  std::string temp = path + ".part";
+  // The process id keeps two programs that write the same picture at once from sharing a
+  // half-written file; the last rename wins whole.
+  std::string temp = path + ".part" + std::to_string(::getpid());
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
