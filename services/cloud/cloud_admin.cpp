@@ -61,7 +61,12 @@ class EmbeddedAdmin final : public CloudAdmin {
     return store_->Save({"", true}, {entry}, results);
   }
   CloudError Find(const CloudQuery& query, std::vector<Json>& rows) override {
-    return store_->Find({"", true}, query, rows);
+    std::vector<StoredRow> stored;
+    auto error = store_->Find({"", true}, query, stored);
+    rows.clear();
+    for (const auto& row : stored)
+      rows.push_back(row.ToJson());
+    return error;
   }
 
  private:

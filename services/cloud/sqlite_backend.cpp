@@ -9,6 +9,7 @@
 #include "services/cloud/cloud_json.h"
 #include "services/cloud/save_plan.h"
 #include "services/cloud/sqlite_store.h"
+#include "services/cloud/wal_checkpointer.h"
 
 #ifndef PA_GAME_VERSION
 #error "PA_GAME_VERSION must name the build's version"
@@ -25,19 +26,24 @@ void Logged(const char* what, const CloudError& error) {
 
 }  // namespace
 
+struct SqliteCloudBackend::QueuedSave {
+  cloud::SqliteStore::SaveRequest request;
+  std::function<void(cloud::SqliteStore::SaveRequest&)> answer;
+};
+
 std::unique_ptr<SqliteCloudBackend> SqliteCloudBackend::Open(const std::string& path,
                                                              std::string& error) {
   // A first start may come before anything else made the data folder.
   std::error_code ec;
   auto folder = std::filesystem::path(path).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  auto store = cloud::SqliteStore::Open(path, error);
-  if (!store) {
+  auto writer = cloud::SqliteStore::Open(path, error);
+  if (!writer) {
     spdlog::error("cloud: cannot open the database {}: {}", path, error);
     return nullptr;
   }
   std::string seedError;
-  if (store->SeedOnce(PA_GAME_VERSION, seedError)) {
+  if (writer->SeedOnce(PA_GAME_VERSION, seedError)) {
     spdlog::info("cloud: new database {}: version {} at rate 100 and one event boss", path,
                  PA_GAME_VERSION);
   } else if (!seedError.empty()) {
@@ -45,15 +51,32 @@ std::unique_ptr<SqliteCloudBackend> SqliteCloudBackend::Open(const std::string& 
     spdlog::error("cloud: cannot prepare the database {}: {}", path, error);
     return nullptr;
   }
-  return std::unique_ptr<SqliteCloudBackend>(new SqliteCloudBackend(std::move(store)));
+  auto reader = cloud::SqliteStore::Open(path, error);
+  auto checkpointer = reader ? cloud::WalCheckpointer::Open(path, error) : nullptr;
+  if (!checkpointer) {
+    spdlog::error("cloud: cannot open the database {}: {}", path, error);
+    return nullptr;
+  }
+  writer->HandOffCheckpoints(*checkpointer);
+  return std::unique_ptr<SqliteCloudBackend>(
+      new SqliteCloudBackend(std::move(writer), std::move(reader), std::move(checkpointer)));
 }
 
-SqliteCloudBackend::SqliteCloudBackend(std::unique_ptr<cloud::SqliteStore> store)
-    : store_(std::move(store)) {
+SqliteCloudBackend::SqliteCloudBackend(std::unique_ptr<cloud::SqliteStore> writer,
+                                       std::unique_ptr<cloud::SqliteStore> reader,
+                                       std::unique_ptr<cloud::WalCheckpointer> checkpointer)
+    : checkpointer_(std::move(checkpointer)),
+      writer_(std::move(writer)),
+      reader_(std::move(reader)) {
+  warmUp_ = std::thread([this] {
+    reader_->WarmUp();
+    readerWarm_.store(true, std::memory_order_release);
+  });
   worker_ = std::thread([this] { WorkerLoop(); });
 }
 
 SqliteCloudBackend::~SqliteCloudBackend() {
+  warmUp_.join();
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -64,20 +87,58 @@ SqliteCloudBackend::~SqliteCloudBackend() {
 
 void SqliteCloudBackend::WorkerLoop() {
   for (;;) {
-    Task task;
+    Job job;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
       // Requests already made still run, so a save the game sent while quitting is kept.
       if (tasks_.empty()) return;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+      if (auto* front = std::get_if<Job>(&tasks_.front())) {
+        job = std::move(*front);
+        tasks_.pop_front();
+      }
       ++running_;
     }
-    task(*store_);
+    if (job) {
+      job(*writer_);
+    } else {
+      RunSaves();
+    }
     std::lock_guard lock(mutex_);
     --running_;
   }
+}
+
+std::unique_ptr<SqliteCloudBackend::QueuedSave> SqliteCloudBackend::NextSave() {
+  std::lock_guard lock(mutex_);
+  if (tasks_.empty()) return nullptr;
+  auto* save = std::get_if<std::unique_ptr<QueuedSave>>(&tasks_.front());
+  if (!save) return nullptr;
+  auto out = std::move(*save);
+  tasks_.pop_front();
+  return out;
+}
+
+void SqliteCloudBackend::RunSaves() {
+  // Saves that arrive while the batch is being written (the rest of a frame's, or those made
+  // while the last commit was on its way to the disk) join it, up to the commit.
+  std::vector<std::unique_ptr<QueuedSave>> saves;
+  {
+    cloud::SqliteStore::SaveBatch batch(*writer_);
+    while (saves.size() < kMaxSavesPerCommit) {
+      auto save = NextSave();
+      if (!save) break;
+      batch.Add(save->request);
+      saves.push_back(std::move(save));
+    }
+    batch.Commit();
+  }
+  {
+    std::lock_guard lock(mutex_);
+    ++saveCommits_;
+  }
+  for (auto& save : saves)
+    save->answer(save->request);
 }
 
 void SqliteCloudBackend::Run(Task task) {
@@ -86,6 +147,23 @@ void SqliteCloudBackend::Run(Task task) {
     tasks_.push_back(std::move(task));
   }
   wake_.notify_one();
+}
+
+void SqliteCloudBackend::Read(Job job) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!readerWarm_.load(std::memory_order_acquire) || !tasks_.empty() || running_ > 0) {
+      tasks_.push_back(std::move(job));
+      wake_.notify_one();
+      return;
+    }
+  }
+  job(*reader_);
+}
+
+int SqliteCloudBackend::SaveCommits() const {
+  std::lock_guard lock(mutex_);
+  return saveCommits_;
 }
 
 bool SqliteCloudBackend::Idle() const {
@@ -159,9 +237,9 @@ void SqliteCloudBackend::LogOut(DoneCallback done) {
 }
 
 void SqliteCloudBackend::Find(const CloudQuery& query, FindCallback done) {
-  Run([this, query, token = sessionToken_,
-       done = std::move(done)](cloud::SqliteStore& store) mutable {
-    std::vector<Json> rows;
+  Read([this, query, token = sessionToken_,
+        done = std::move(done)](cloud::SqliteStore& store) mutable {
+    std::vector<cloud::StoredRow> rows;
     CloudError error = store.Find({token, false}, query, rows);
     Post([error, rows = std::move(rows), className = query.className(), done = std::move(done)] {
       Logged("query", error);
@@ -193,9 +271,9 @@ void SqliteCloudBackend::Fetch(CloudObjectPtr object, DoneCallback done) {
     });
     return;
   }
-  Run([this, className = object->className(), id = object->objectId(), object,
-       token = sessionToken_, done = std::move(done)](cloud::SqliteStore& store) mutable {
-    Json row;
+  Read([this, className = object->className(), id = object->objectId(), object,
+        token = sessionToken_, done = std::move(done)](cloud::SqliteStore& store) mutable {
+    cloud::StoredRow row;
     CloudError error = store.Get({token, false}, className, id, row);
     Post([error, row = std::move(row), object = std::move(object), done = std::move(done)] {
       Logged("fetch", error);
@@ -224,16 +302,18 @@ void SqliteCloudBackend::Save(CloudObjectPtr object, DoneCallback done) {
     });
     return;
   }
-  Run([this, entries = plan->entries, plan, token = sessionToken_,
-       done = std::move(done)](cloud::SqliteStore& store) mutable {
-    std::vector<cloud::SaveResult> results;
-    CloudError error = store.Save({token, false}, std::move(entries), results);
-    Post([error, results = std::move(results), plan, done = std::move(done)] {
+  auto save = std::make_unique<QueuedSave>();
+  save->request.caller = {sessionToken_, false};
+  save->request.entries = plan->entries;
+  save->answer = [this, plan, done = std::move(done)](cloud::SqliteStore::SaveRequest& request) {
+    Post([error = std::move(request.error), results = std::move(request.results), plan,
+          done = std::move(done)] {
       Logged("save", error);
       if (!error) cloud::ApplySaveResults(*plan, results);
       if (done) done(error);
     });
-  });
+  };
+  Run(std::move(save));
 }
 
 }  // namespace pa

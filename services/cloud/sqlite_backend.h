@@ -1,9 +1,13 @@
 #pragma once
 
 // The embedded cloud backend: the game's default, needing nothing but a data folder. One
-// SQLite database that every arena process of the machine shares; requests run in order on a
-// worker thread of this backend and answer from Pump().
+// SQLite database that every arena process of the machine shares. Writes run in order on a
+// worker thread of this backend, saves queued together sharing one commit; reads run at once
+// on the caller's thread from a connection of their own (once it has read the file through),
+// unless this backend's own writes are still under way (then they queue behind them, so a
+// client reads what it wrote). Every answer comes from Pump().
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -12,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
+#include <vector>
 
 #include "platform/cloud.h"
 #include "services/cloud/completion_queue.h"
@@ -19,7 +25,8 @@
 
 namespace pa::cloud {
 class SqliteStore;
-}
+class WalCheckpointer;
+}  // namespace pa::cloud
 
 namespace pa {
 
@@ -53,23 +60,48 @@ class SqliteCloudBackend final : public CloudBackend {
   void DeliverNotification(std::string payload);
   // Requests queued or running, for tests that wait without a frame loop.
   bool Idle() const;
+  // Whether reads have their own connection yet (it reads the file through first), for
+  // benchmarks of the steady state.
+  bool ReadsWarm() const { return readerWarm_.load(std::memory_order_acquire); }
+  // Commits the worker made for saves so far, for tests that saves queued together share one.
+  int SaveCommits() const;
+
+  // Saves one commit carries at most, so the first of them is not kept waiting for long.
+  static constexpr std::size_t kMaxSavesPerCommit = 64;
 
  private:
-  using Task = std::function<void(cloud::SqliteStore&)>;
-  explicit SqliteCloudBackend(std::unique_ptr<cloud::SqliteStore> store);
+  using Job = std::function<void(cloud::SqliteStore&)>;
+  // A save waits in the queue with what answers it.
+  struct QueuedSave;
+  using Task = std::variant<Job, std::unique_ptr<QueuedSave>>;
+
+  SqliteCloudBackend(std::unique_ptr<cloud::SqliteStore> writer,
+                     std::unique_ptr<cloud::SqliteStore> reader,
+                     std::unique_ptr<cloud::WalCheckpointer> checkpointer);
   void Run(Task task);
+  // On the reader at once when the worker has nothing of ours, else queued behind it.
+  void Read(Job job);
+  // The next queued task when it is a save.
+  std::unique_ptr<QueuedSave> NextSave();
+  void RunSaves();
   // Sign-up or log-in: the store's call on the worker, then the new session on the main thread.
   void StartSession(bool logIn, const std::string& userName, const std::string& password,
                     DoneCallback done);
   void Post(std::function<void()> completion) { completions_.Post(std::move(completion)); }
   void WorkerLoop();
 
-  std::unique_ptr<cloud::SqliteStore> store_;  // the worker's only
+  std::unique_ptr<cloud::WalCheckpointer> checkpointer_;
+  std::unique_ptr<cloud::SqliteStore> writer_;  // the worker's only
+  // The main thread's only once warm; until then the warm-up thread's, and reads queue.
+  std::unique_ptr<cloud::SqliteStore> reader_;
+  std::atomic<bool> readerWarm_ = false;
+  std::thread warmUp_;
   std::thread worker_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Task> tasks_;
   int running_ = 0;
+  int saveCommits_ = 0;
   bool stopping_ = false;
 
   cloud::CompletionQueue completions_;

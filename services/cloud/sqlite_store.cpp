@@ -5,6 +5,7 @@
 #include "services/cloud/cloud_checks.h"
 #include "services/cloud/crypto.h"
 #include "services/cloud/save_rules.h"
+#include "services/cloud/wal_checkpointer.h"
 
 namespace pa::cloud {
 namespace {
@@ -143,37 +144,45 @@ SqliteStore::Cursor::~Cursor() {
   statement_->Release();
 }
 
-namespace {
-
-// Rolls back unless committed, so every early return leaves the database as it was.
-class Transaction {
+// Rolls back unless committed, so every early return leaves the database as it was. Its
+// statements are prepared once, like every other.
+class SqliteStore::Transaction {
  public:
-  Transaction(sqlite3* db, bool write) : db_(db) {
-    ok_ = sqlite3_exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr) ==
-          SQLITE_OK;
-    if (!ok_) error_ = sqlite3_errmsg(db_);
+  Transaction(SqliteStore& store, bool write) : store_(store) {
+    ok_ = Run(write ? "BEGIN IMMEDIATE" : "BEGIN");
   }
   ~Transaction() {
-    if (ok_ && !committed_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (ok_ && !committed_ && !sqlite3_get_autocommit(store_.db_)) Run("ROLLBACK");
   }
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
   bool Commit() {
-    committed_ = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!committed_) error_ = sqlite3_errmsg(db_);
+    committed_ = Run("COMMIT");
     return committed_;
   }
 
  private:
-  sqlite3* db_;
+  bool Run(const char* sql) {
+    auto st = store_.Prepare(sql);
+    if (st->ok() && st->Step() == SQLITE_DONE) return true;
+    error_ = sqlite3_errmsg(store_.db_);
+    return false;
+  }
+
+  SqliteStore& store_;
   bool ok_ = false;
   bool committed_ = false;
   std::string error_;
 };
 
-}  // namespace
-
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string& error) {
+  // Before SQLite starts up, once per process: no memory statistics, which would take a lock
+  // around every allocation.
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(
       path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -213,7 +222,7 @@ bool SqliteStore::Exec(const char* sql, std::string& error) {
 }
 
 bool SqliteStore::CreateTables(std::string& error) {
-  Transaction tx(db_, true);
+  Transaction tx(*this, true);
   if (!tx.ok()) {
     error = tx.error();
     return false;
@@ -231,6 +240,30 @@ SqliteStore::Cursor SqliteStore::Prepare(const std::string& sql) {
   if (!slot) slot = std::make_unique<Statement>(db_, sql);
   if (slot->ok()) slot->Reset();
   return Cursor(slot.get());
+}
+
+void SqliteStore::WarmUp() {
+  // Counting walks every page of a b-tree; SQLite names a primary key's index itself.
+  for (const char* sql :
+       {"SELECT count(*) FROM cloud_object NOT INDEXED",
+        "SELECT count(*) FROM cloud_object INDEXED BY sqlite_autoindex_cloud_object_1",
+        "SELECT count(*) FROM cloud_index INDEXED BY cloud_index_value",
+        "SELECT count(*) FROM cloud_session"}) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) == SQLITE_OK) sqlite3_step(st);
+    sqlite3_finalize(st);
+  }
+}
+
+void SqliteStore::HandOffCheckpoints(WalCheckpointer& checkpointer) {
+  // A log hook of our own replaces SQLite's automatic checkpoint.
+  sqlite3_wal_hook(
+      db_,
+      [](void* to, sqlite3*, const char*, int pages) {
+        static_cast<WalCheckpointer*>(to)->Committed(pages);
+        return SQLITE_OK;
+      },
+      &checkpointer);
 }
 
 int SqliteStore::SynchronousMode() {
@@ -297,7 +330,7 @@ CloudError SqliteStore::SignUp(const std::string& userName, const std::string& p
   // The slow hash runs outside the write lock, so other processes keep saving meanwhile.
   auto hash = HashPassword(password);
   if (!hash) return Fail(Code::Server, "not enough memory to hash the password");
-  Transaction tx(db_, true);
+  Transaction tx(*this, true);
   if (!tx.ok()) return Fail(Code::Server, tx.error());
   std::string userId;
   if (auto e = InsertUser(userName, *hash, userId)) return e;
@@ -433,28 +466,10 @@ CloudError SqliteStore::BuildFind(const CloudQuery& query, const std::string& us
   return CloudError::Ok();
 }
 
-namespace {
-
-Json RowJson(const std::string& id, const std::string& data, const std::string& acl,
-             std::int64_t created, std::int64_t updated) {
-  Json row = Json::parse(data, nullptr, false);
-  if (!row.is_object()) row = Json::object();
-  row["objectId"] = id;
-  row["createdAt"] = IsoTime(created);
-  row["updatedAt"] = IsoTime(updated);
-  if (!acl.empty()) {
-    auto parsed = Json::parse(acl, nullptr, false);
-    if (parsed.is_object()) row["ACL"] = parsed;
-  }
-  return row;
-}
-
-}  // namespace
-
 CloudError SqliteStore::Find(const Caller& caller, const CloudQuery& query,
-                             std::vector<Json>& rows) {
+                             std::vector<StoredRow>& rows) {
   rows.clear();
-  Transaction tx(db_, false);
+  Transaction tx(*this, false);
   std::string userId;
   if (auto e = Resolve(caller, userId)) return e;
   std::string sql;
@@ -476,7 +491,7 @@ CloudError SqliteStore::Find(const Caller& caller, const CloudQuery& query,
     st->Bind(b);
   int rc;
   while ((rc = st->Step()) == SQLITE_ROW) {
-    rows.push_back(RowJson(st->Text(0), st->Text(1), st->Text(2), st->Int(3), st->Int(4)));
+    rows.push_back({st->Text(0), st->Text(1), st->Text(2), st->Int(3), st->Int(4)});
   }
   if (rc != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
   return CloudError::Ok();
@@ -498,9 +513,9 @@ std::string SqliteStore::ExplainQuery(const CloudQuery& query) {
 }
 
 CloudError SqliteStore::Get(const Caller& caller, const std::string& className,
-                            const std::string& objectId, Json& row) {
+                            const std::string& objectId, StoredRow& row) {
   if (auto e = CheckClassName(className)) return e;
-  Transaction tx(db_, false);
+  Transaction tx(*this, false);
   std::string userId;
   if (auto e = Resolve(caller, userId)) return e;
   const ClassSchema* schema = Schema(className);
@@ -517,7 +532,7 @@ CloudError SqliteStore::Get(const Caller& caller, const std::string& className,
                   (!userId.empty() && st->Text(5).find("," + userId + ",") != std::string::npos);
   // An unreadable object answers as a missing one, so its existence does not leak.
   if (!readable) return Fail(Code::NotFound, "Object not found.");
-  row = RowJson(objectId, st->Text(0), st->Text(1), st->Int(2), st->Int(3));
+  row = {objectId, st->Text(0), st->Text(1), st->Int(2), st->Int(3)};
   return CloudError::Ok();
 }
 
@@ -601,31 +616,69 @@ CloudError SqliteStore::SaveOne(const std::string& userId, bool master, SaveEntr
   return WriteObject(*schema, entry, stored, result);
 }
 
-CloudError SqliteStore::Save(const Caller& caller, std::vector<SaveEntry> entries,
-                             std::vector<SaveResult>& results) {
-  results.clear();
-  Transaction tx(db_, true);
-  if (!tx.ok()) return Fail(Code::Server, tx.error());
+CloudError SqliteStore::SaveEntries(SaveRequest& save) {
   std::string userId;
-  if (auto e = Resolve(caller, userId)) return e;
-  for (auto& entry : entries) {
+  if (auto e = Resolve(save.caller, userId)) return e;
+  for (auto& entry : save.entries) {
     SaveResult result;
-    if (auto e = SaveOne(userId, caller.master, entry, results, result)) {
-      results.clear();
-      return e;
-    }
-    results.push_back(std::move(result));
-  }
-  if (!tx.Commit()) {
-    results.clear();
-    return Fail(Code::Server, tx.error());
+    if (auto e = SaveOne(userId, save.caller.master, entry, save.results, result)) return e;
+    save.results.push_back(std::move(result));
   }
   return CloudError::Ok();
 }
 
+SqliteStore::SaveBatch::SaveBatch(SqliteStore& store)
+    : store_(store), tx_(std::make_unique<Transaction>(store, true)) {}
+
+SqliteStore::SaveBatch::~SaveBatch() = default;
+
+void SqliteStore::SaveBatch::FailAll(const std::string& message) {
+  for (auto* save : saves_) {
+    save->results.clear();
+    if (!save->error) save->error = Fail(Code::Server, message);
+  }
+}
+
+void SqliteStore::SaveBatch::Add(SaveRequest& save) {
+  saves_.push_back(&save);
+  save.results.clear();
+  if (!tx_->ok() || broken_) return FailAll(tx_->ok() ? "the transaction has ended" : tx_->error());
+  store_.Prepare("SAVEPOINT save")->Step();
+  save.error = store_.SaveEntries(save);
+  if (!save.error) {
+    store_.Prepare("RELEASE save")->Step();
+    return;
+  }
+  save.results.clear();
+  // A full disk or an I/O error ends the whole transaction: nothing of this commit stands.
+  if (sqlite3_get_autocommit(store_.db_)) {
+    broken_ = true;
+    return FailAll(save.error.message);
+  }
+  store_.Prepare("ROLLBACK TO save")->Step();
+  store_.Prepare("RELEASE save")->Step();
+}
+
+void SqliteStore::SaveBatch::Commit() {
+  if (!tx_->ok() || broken_) return;
+  if (!tx_->Commit()) FailAll(tx_->error());
+}
+
+CloudError SqliteStore::Save(const Caller& caller, std::vector<SaveEntry> entries,
+                             std::vector<SaveResult>& results) {
+  SaveRequest save{caller, std::move(entries), {}, {}};
+  {
+    SaveBatch batch(*this);
+    batch.Add(save);
+    batch.Commit();
+  }
+  results = std::move(save.results);
+  return save.error;
+}
+
 CloudError SqliteStore::Delete(const Caller& caller, const std::string& className,
                                const std::string& objectId) {
-  Transaction tx(db_, true);
+  Transaction tx(*this, true);
   if (!tx.ok()) return Fail(Code::Server, tx.error());
   std::string userId;
   if (auto e = Resolve(caller, userId)) return e;
@@ -645,7 +698,7 @@ CloudError SqliteStore::Delete(const Caller& caller, const std::string& classNam
 
 CloudError SqliteStore::DefineClass(const ClassSchema& schema) {
   if (auto e = CheckClassName(schema.name)) return e;
-  Transaction tx(db_, true);
+  Transaction tx(*this, true);
   if (!tx.ok()) return Fail(Code::Server, tx.error());
   auto st = Prepare(
       "INSERT INTO cloud_class(name, schema) VALUES(?, ?) "
@@ -671,7 +724,7 @@ CloudError SqliteStore::DefineClass(const ClassSchema& schema) {
 }
 
 bool SqliteStore::SeedOnce(const std::string& version, std::string& error) {
-  Transaction tx(db_, true);
+  Transaction tx(*this, true);
   if (!tx.ok()) {
     error = tx.error();
     return false;

@@ -14,13 +14,19 @@
 #include "services/cloud/game_schema.h"
 #include "services/cloud/save_plan.h"
 #include "services/cloud/save_rules.h"
+#include "services/cloud/stored_row.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace pa::cloud {
 
+class WalCheckpointer;
+
 class SqliteStore {
+  class Statement;
+  class Transaction;
+
  public:
   // Who asks. Operators (arena-ctl) pass `master`; players pass their session token.
   struct Caller {
@@ -42,11 +48,38 @@ class SqliteStore {
   CloudError LogIn(const std::string& userName, const std::string& password, Session& out);
   CloudError LogOut(const std::string& sessionToken);
 
-  // Rows in the REST API's form: fields plus "objectId", "createdAt", "updatedAt", "ACL".
-  CloudError Find(const Caller& caller, const CloudQuery& query, std::vector<Json>& rows);
+  CloudError Find(const Caller& caller, const CloudQuery& query, std::vector<StoredRow>& rows);
   CloudError Get(const Caller& caller, const std::string& className, const std::string& objectId,
-                 Json& row);
-  // All entries in one transaction, in order; all or nothing.
+                 StoredRow& row);
+
+  // One save: its entries in order, all or nothing.
+  struct SaveRequest {
+    Caller caller;
+    std::vector<SaveEntry> entries;
+    std::vector<SaveResult> results;  // one per entry when it succeeded
+    CloudError error;
+  };
+  // Saves sharing one write transaction and so one commit, one disk flush. Each stays all or
+  // nothing on its own: a save that fails is undone alone and the others go on. None has
+  // succeeded before Commit(), and when the commit fails, every save fails.
+  class SaveBatch {
+   public:
+    explicit SaveBatch(SqliteStore& store);
+    ~SaveBatch();
+    SaveBatch(const SaveBatch&) = delete;
+    SaveBatch& operator=(const SaveBatch&) = delete;
+    // Applies `save` now; it must outlive the batch, its outcome is final after Commit().
+    void Add(SaveRequest& save);
+    void Commit();
+
+   private:
+    void FailAll(const std::string& message);
+
+    SqliteStore& store_;
+    std::unique_ptr<Transaction> tx_;
+    std::vector<SaveRequest*> saves_;
+    bool broken_ = false;  // SQLite ended the transaction itself
+  };
   CloudError Save(const Caller& caller, std::vector<SaveEntry> entries,
                   std::vector<SaveResult>& results);
   CloudError Delete(const Caller& caller, const std::string& className,
@@ -60,6 +93,15 @@ class SqliteStore {
   // boss, once per database (the first process to get there does it). True when it seeded.
   bool SeedOnce(const std::string& version, std::string& error);
 
+  // Reads every page of the tables and indexes that lookups walk, once, so that the first
+  // lookups of a run do not each stop for pages of the file not yet mapped (tens of
+  // microseconds apiece with a million players, a few hundred for the unluckiest).
+  void WarmUp();
+
+  // Leaves the log's checkpoints to `checkpointer` (which outlives this store) instead of the
+  // commit that fills the log.
+  void HandOffCheckpoints(WalCheckpointer& checkpointer);
+
   // The plan SQLite picks for a query, for tests that a query does not scan.
   std::string ExplainQuery(const CloudQuery& query);
 
@@ -67,7 +109,6 @@ class SqliteStore {
   int SynchronousMode();
 
  private:
-  class Statement;
   // A prepared statement in use; resets it when it goes out of scope.
   class Cursor {
    public:
@@ -92,6 +133,7 @@ class SqliteStore {
   CloudError LoadStored(const SaveEntry& entry, StoredObject& stored);
   CloudError WriteObject(const ClassSchema& schema, SaveEntry& entry, const StoredObject& stored,
                          SaveResult& result);
+  CloudError SaveEntries(SaveRequest& save);
   CloudError SaveOne(const std::string& userId, bool master, SaveEntry& entry,
                      const std::vector<SaveResult>& done, SaveResult& result);
   void WriteIndex(const ClassSchema& schema, const std::string& objectId, const Json& data);

@@ -110,7 +110,7 @@ TEST_F(SqliteBackendTest, PasswordsAndSessionTokensNeverReachTheFileInClear) {
   EXPECT_NE(bytes.substr(first, 90), bytes.substr(second, 90));
   // A logged-out session no longer opens anything.
   ASSERT_FALSE(store->LogOut(session.token));
-  std::vector<Json> rows;
+  std::vector<StoredRow> rows;
   EXPECT_EQ(store->Find({session.token, false}, CloudQuery("player"), rows).code,
             CloudError::Code::NotSignedIn);
 }
@@ -139,6 +139,86 @@ TEST_F(SqliteBackendTest, ASaveWithItsChildrenIsAllOrNothing) {
   std::vector<CloudObjectPtr> after;
   ASSERT_FALSE(Find(*backend, CloudQuery("item").Limit(1000), after));
   EXPECT_EQ(after.size(), before.size());
+}
+
+// Saves made while the worker is busy (here with a log-in's slow hash) go to the disk in one
+// commit, and a failing one among them is undone alone.
+TEST_F(SqliteBackendTest, SavesQueuedTogetherShareOneCommitAndFailAlone) {
+  auto backend = Open();
+  std::string name = UniqueName("u");
+  ASSERT_FALSE(SignUp(*backend, name, "pw"));
+  auto record = [&](int stage) {
+    auto zonbi = CloudObject::Create("zonbi");
+    zonbi->Set("userName", name);
+    zonbi->Set("stage", stage);
+    return zonbi;
+  };
+  auto first = record(1), last = record(3);
+  // The failing save carries a new item that went in before its player was refused.
+  auto refused = CloudObject::Create("player");
+  auto item = CloudObject::Create("item");
+  item->Set("item_id", 424242);
+  refused->Set("item0", item);
+  refused->Set("level", "high");
+
+  int commits = backend->SaveCommits();
+  std::vector<CloudError> errors(3);
+  int answered = 0;
+  backend->LogIn(name, "pw", nullptr);
+  for (auto [object, slot] : {std::pair{first, 0}, {refused, 1}, {last, 2}}) {
+    backend->Save(object, [&, slot](const CloudError& e) {
+      errors[slot] = e;
+      ++answered;
+    });
+  }
+  ASSERT_TRUE(PumpUntil(*backend, [&] { return answered == 3; }));
+  EXPECT_FALSE(errors[0]);
+  EXPECT_EQ(errors[1].code, CloudError::Code::InvalidInput);
+  EXPECT_FALSE(errors[2]);
+  EXPECT_EQ(backend->SaveCommits(), commits + 1);
+
+  auto reader = Open();
+  std::vector<CloudObjectPtr> found;
+  ASSERT_FALSE(Find(*reader, CloudQuery("zonbi").WhereEqualTo("userName", name), found));
+  EXPECT_EQ(found.size(), 2u);
+  ASSERT_FALSE(Find(*reader, CloudQuery("item").WhereEqualTo("item_id", 424242), found));
+  EXPECT_TRUE(found.empty());
+}
+
+// Reads answer from a connection of their own, yet a read made right after a save of the same
+// client sees that save, and its answer comes after the save's.
+TEST_F(SqliteBackendTest, AReadAfterAClientsOwnSaveSeesIt) {
+  auto backend = Open();
+  std::string name = UniqueName("u");
+  ASSERT_FALSE(SignUp(*backend, name, "pw"));
+  auto player = CloudObject::Create("player");
+  player->Set("userName", name);
+  player->Set("level", 1);
+  ASSERT_FALSE(Save(*backend, player));
+
+  std::vector<std::string> order;
+  player->Set("level", 7);
+  backend->Save(player, [&](const CloudError& e) { order.push_back(e ? e.message : "saved"); });
+  std::vector<CloudObjectPtr> found;
+  backend->Find(CloudQuery("player").WhereEqualTo("userName", name),
+                [&](const CloudError& e, std::vector<CloudObjectPtr> objects) {
+                  order.push_back(e ? e.message : "found");
+                  found = std::move(objects);
+                });
+  auto fetched = CloudObject::WithoutData("player", player->objectId());
+  backend->Fetch(fetched, [&](const CloudError& e) { order.push_back(e ? e.message : "fetched"); });
+  ASSERT_TRUE(PumpUntil(*backend, [&] { return order.size() == 3; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"saved", "found", "fetched"}));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->GetInt("level"), 7);
+  EXPECT_EQ(fetched->GetInt("level"), 7);
+
+  // With nothing of its own under way, a read still answers from Pump(), never in the call.
+  bool answered = false;
+  ASSERT_TRUE(PumpUntil(*backend, [&] { return backend->Idle(); }));
+  backend->Fetch(fetched, [&](const CloudError&) { answered = true; });
+  EXPECT_FALSE(answered);
+  ASSERT_TRUE(PumpUntil(*backend, [&] { return answered; }));
 }
 
 TEST_F(SqliteBackendTest, SeveralProcessesShareOneFile) {

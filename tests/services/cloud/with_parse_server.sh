@@ -108,6 +108,8 @@ done
 export PA_PARSE_URL="http://127.0.0.1:$parse_port/parse"
 export PA_PARSE_APP_ID="$app_id"
 export PA_PARSE_MASTER_KEY_FILE="$work/master.key"
+# The database itself, for tools that load it directly (cloud-bench).
+export PA_PG_URL="postgres://parse@127.0.0.1:$pg_port/parse" PA_PG_BIN="$pg_bin"
 set +e
 "$@"
 rc=$?
