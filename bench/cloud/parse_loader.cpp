@@ -54,7 +54,7 @@ std::string ParsePlayers::ObjectId(long i) const {
 
 ParsePlayers LoadParsePlayers(long players) {
   auto t0 = std::chrono::steady_clock::now();
-  std::string command = Psql() + " -v players=" + std::to_string(players) + " -f -";
+  std::string command = Psql() + " -o /dev/null -v players=" + std::to_string(players) + " -f -";
   FILE* out = popen(command.c_str(), "w");
   if (!out) Die("cannot run psql");
   std::fputs(kLoad, out);
