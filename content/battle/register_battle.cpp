@@ -5,6 +5,8 @@ namespace pa::content::battle {
 void RegisterBattleContent() {
   RegisterBattleUiTemplates();
   RegisterBattleValues();
+  RegisterPlayerMould();
+  RegisterGameScene();
 }
 
 }  // namespace pa::content::battle

@@ -10,5 +10,7 @@ void RegisterBattleContent();
 // Each file's share.
 void RegisterBattleUiTemplates();
 void RegisterBattleValues();
+void RegisterPlayerMould();
+void RegisterGameScene();
 
 }  // namespace pa::content::battle

@@ -1,6 +1,7 @@
 // The menu scene played through the engine's own pointer routing: tabs, the buff for a
 // rewarded video on the simulated networks, and the Battle button with the way back.
 
+#include "game/battle/game_manager.h"
 #include "game/menus/top_menu.h"
 #include "menu_scene_fixture.h"
 
@@ -86,14 +87,15 @@ TEST_F(MenuFlowTest, TabsSwitchMenusAndTitles) {
   EXPECT_EQ(GameObject::Find("Canvas/MainMenu/Menus/ItemMenu"), nullptr);
 }
 
+// Without a room service the game scene tells the player after its wait and leads back.
 TEST_F(MenuFlowTest, BattleLoadsTheGameSceneWhichLeadsBackToTheMenu) {
   StartWithFill(1);
   Tap(std::string(kTop) + "/BattleButton");
   runtime->StepSeconds(2.5);
   EXPECT_EQ(Scenes::GetActiveScene().name(), "game");
+  runtime->StepSeconds(GameManager::CONNECT_TIMEOUT);
   EXPECT_FALSE(AppManager::Instance()->LoadManager->loading) << "the game scene uncovers";
-  runtime->StepSeconds(1.5);
-  Tap("Canvas/BackButton");
+  Tap("Canvas/Dialog/Panel/Yes");
   runtime->StepSeconds(3);
   EXPECT_EQ(Scenes::GetActiveScene().name(), "setting");
   EXPECT_NE(GameObject::Find(kTop), nullptr) << "the top menu opens again";

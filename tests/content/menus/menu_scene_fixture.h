@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "content/art/register_art.h"
+#include "content/battle/register_battle.h"
 #include "content/menus/build_menus.h"
 #include "content/ui/ui_kit.h"
 #include "engine/draw_list.h"
@@ -121,6 +122,7 @@ class MenuScene {
     art::RegisterArtOnDemand(request);
     Scenes::Register("menu_shot", [](Scene) { BuildShotScene(); });
     Scenes::Register("setting", [](Scene) { BuildMenuScene(); });
+    battle::RegisterBattleContent();
     RegisterMenuScenes();
     ASSERT_TRUE(runtime->LoadFirstScene("menu_shot"));
     runtime->StepSeconds(2);

@@ -1,0 +1,250 @@
+#include "game/battle/game_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/app/app_manager.h"
+#include "game/app/load_manager.h"
+#include "game/app/scene_manager.h"
+#include "game/battle/objects/object_status.h"
+#include "game/battle/objects/player_object.h"
+#include "game/battle/view/camera_manager.h"
+#include "game/battle/view/screen_log_manager.h"
+#include "game/items/item_master.h"
+#include "game/records/player_data.h"
+#include "game/records/version_data.h"
+#include "game/ui/dialog.h"
+
+namespace {
+
+constexpr const char* kMenuScene = "setting";
+constexpr const char* kDeadScene = "dead";
+
+// The experience rate of the version record in percent; 100 while there is none.
+int ExpRate() {
+  AppManager* app = AppManager::Instance();
+  return app && app->VersionData ? app->VersionData->exp : 100;
+}
+
+// exp x rate / 100, truncated toward zero, as the rate is applied to every award.
+int Rated(int exp) {
+  return static_cast<int>(static_cast<float>(exp * ExpRate()) / 100);
+}
+
+}  // namespace
+
+std::string GameManager::RoomName(Mode mode) {
+  std::string name = mode == Mode::Battle ? "Battle" : mode == Mode::Event ? "Event" : "Zonbi";
+  if (AppManager::IsDebug) name += "_DEBUG";
+  return name;
+}
+
+void GameManager::Awake() {
+  // Custom events of the room service are subscribed and ignored.
+  if (pa::services().room) eventHandler = pa::Room().AddEventHandler([](const pa::RoomEvent&) {});
+}
+
+void GameManager::OnDestroy() {
+  if (eventHandler && pa::services().room) pa::Room().RemoveEventHandler(eventHandler);
+  eventHandler = 0;
+}
+
+void GameManager::Start() {
+  StartRoutine(StartGame());
+}
+
+pa::Routine GameManager::WaitForState(::NetworkManager::State state,
+                                      std::shared_ptr<bool> reached) {
+  const float deadline = pa::Time::realtimeSinceStartup() + CONNECT_TIMEOUT;
+  while (NetworkManager && NetworkManager->state != state) {
+    if (pa::Time::realtimeSinceStartup() >= deadline) co_return;
+    co_await pa::NextFrame{};
+  }
+  *reached = NetworkManager.get() != nullptr;
+}
+
+pa::Routine GameManager::StartGame() {
+  if (GameMode == Mode::Zonbi)
+    if (pa::Camera* camera = pa::Camera::main()) {
+      CameraManager = camera->GetComponent<::CameraManager>();
+      if (!CameraManager) CameraManager = camera->gameObject()->AddComponent<::CameraManager>();
+    }
+  NetworkManager = GetComponent<::NetworkManager>();
+  AppManager* app = AppManager::Instance();
+  playerData = app ? app->PlayerData : nullptr;
+  if (!NetworkManager || !playerData) {
+    pa::Debug::LogError("game: the scene has no room connection or no player record");
+    GiveUp(CONNECT_ERROR_TEXT);
+    co_return;
+  }
+  NetworkManager->Connect(playerData->playerName);
+
+  auto reached = std::make_shared<bool>(false);
+  co_await WaitForState(::NetworkManager::State::LobbyJoined, reached);
+  if (*reached) {
+    *reached = false;
+    NetworkManager->JoinOrCreateRoom(RoomName(GameMode), 4);
+    co_await WaitForState(::NetworkManager::State::RoomJoined, reached);
+  }
+  if (!*reached) {
+    // Waiting on would leave the player on a covered screen for ever.
+    pa::Debug::LogWarning("game: no room after " + std::to_string(CONNECT_TIMEOUT) + " s");
+    GiveUp(CONNECT_ERROR_TEXT);
+    co_return;
+  }
+
+  if (GameMode == Mode::Zonbi)
+    SetUpZonbi();
+  else if (GameMode == Mode::Event)
+    co_await SetUpEvent();
+
+  if (auto* sender = Lattice::Input::InputExtensions::OnTouchEvent(returnButton.get()))
+    sender->clickEvent.Add(this, &GameManager::ClickReturnButton);
+  if (auto* sender = Lattice::Input::InputExtensions::OnTouchEvent(autoButton.get()))
+    sender->clickEvent.Add(this, &GameManager::ClickAuto);
+  if (app->LoadManager) app->LoadManager->SetLoading(false);
+  if (!waiting) CreatePlayer();
+}
+
+void GameManager::SetUpZonbi() {
+  // The room owns the rules, so they stay when the master who made them leaves.
+  if (pa::Room().isMasterClient())
+    pa::NetworkInstantiateRoomObject(GAME_RULE, {0, 0, 0}, pa::Quaternion::identity());
+}
+
+void GameManager::CreatePlayer() {
+  if (resporn.size() < 3) {
+    pa::Debug::LogError("game: the scene has fewer than 3 spawn points");
+    return;
+  }
+  const pa::Vector2 at = resporn[static_cast<std::size_t>(pa::Random::Range(0, 3))];
+  pa::GameObject* object =
+      pa::NetworkInstantiate(PLAYER_MOULD, {at.x, at.y, 0}, pa::Quaternion::identity(), 0);
+  Player = object ? object->GetComponent<PlayerObject>() : nullptr;
+  if (!Player) {
+    pa::Debug::LogError("game: the player character could not be created");
+    return;
+  }
+  started = true;
+  auto status = std::make_shared<ObjectStatus>();
+  status->Name = playerData->playerName;
+  status->level = playerData->level;
+  status->STR = playerData->BattleATK();
+  status->VIT = playerData->BattleVit();
+  status->HP = playerData->MaxHP();
+  status->ItemID = playerData->EquipItem().master->itemID;
+  Player->SetUp(status);
+  if (CameraManager) CameraManager->Target(object);
+}
+
+void GameManager::SetUpPlayer(const pa::RoomPlayer& player) {
+  if (PlayerObject* local = Player.get()) local->SetUpOther(player);
+}
+
+void GameManager::ShowMessage(const std::string& text, float raise) const {
+  PlayerObject* local = Player.get();
+  if (!local || !ScreenLogManager) return;
+  ScreenLogManager->AddMessageLog(local->transform()->position() + pa::Vector3{0, raise, 0}, text);
+}
+
+void GameManager::AddPlayerExp(int exp) {
+  if (!playerData || playerData->level >= AppManager::PLAYER_MAX_LEVEL) return;
+  const int gained = Rated(exp);
+  playerData->exp += gained;
+  ShowMessage("Player Exp " + std::to_string(gained));
+  while (playerData->exp > playerData->NextExp()) {
+    if (playerData->level >= AppManager::PLAYER_MAX_LEVEL) {
+      playerData->exp = 0;
+      break;
+    }
+    playerData->exp -= playerData->NextExp();
+    ++playerData->level;
+    ShowMessage("Player Level Up");
+  }
+}
+
+void GameManager::AddWeaponExp(int exp) {
+  if (!playerData) return;
+  int gained = Rated(exp);
+  if (AppManager* app = AppManager::Instance(); app && app->CheckItemExpBuff())
+    gained = static_cast<int>(static_cast<float>(gained) * 1.5f);
+  ItemData& item = playerData->EquipItem();
+  const int old = item.exp;
+  if (item.exp < item.master->maxExp) ShowMessage("Item Exp " + std::to_string(gained));
+  item.exp = std::min(item.exp + gained, item.master->maxExp);
+  if (item.exp / 100 > old / 100) ShowMessage("Item Level Up");
+}
+
+PlayerObject* GameManager::GetPlayerByOwnerID(int ownerID) const {
+  for (PlayerObject* p : pa::Object::FindObjectsOfType<PlayerObject>())
+    if (p->networkView() && p->networkView()->ownerActorNr() == ownerID) return p;
+  return nullptr;
+}
+
+void GameManager::Update() {
+  autoSaveTime += pa::Time::deltaTime();
+  if (autoSaveTime > AUTO_SAVE) {
+    if (AppManager* app = AppManager::Instance()) {
+      app->SavePlayerData();
+      if (GameMode == Mode::Zonbi) app->SaveZonbiData();
+    }
+    autoSaveTime = 0;
+  }
+  const bool inRoom = pa::services().room && pa::Room().inRoom();
+  if (GameMode == Mode::Battle && returnButton)
+    returnButton->gameObject()->SetActive(!inRoom || pa::Room().playerCount() == 1);
+  // A room lost in the middle of a game would leave the player fighting alone in it.
+  if (started && !waiting && NetworkManager &&
+      NetworkManager->state == ::NetworkManager::State::Initialize)
+    GiveUp(CONNECTION_LOST_TEXT);
+}
+
+void GameManager::GoDeadScene() {
+  if (!waiting) Leave(kDeadScene);
+}
+
+void GameManager::ClickReturnButton(Lattice::Input::TouchEventArgs) {
+  if (!waiting) Leave(kMenuScene);
+}
+
+void GameManager::ClickAuto(Lattice::Input::TouchEventArgs) {
+  if (PlayerObject* local = Player.get()) local->SetAuto();
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+  if (paused && !AppManager::IsDebug) Leave(kMenuScene);
+}
+
+void GameManager::OnApplicationFocus(bool focused) {
+  if (focused && !AppManager::IsDebug) Leave(kMenuScene);
+}
+
+void GameManager::GiveUp(const char* message) {
+  if (waiting) return;
+  waiting = true;  // no return button, no death scene from here on
+  AppManager* app = AppManager::Instance();
+  if (app && app->LoadManager) app->LoadManager->SetLoading(false);
+  if (Dialog* d = dialog.get()) {
+    d->Open(message, [this](bool) { Leave(kMenuScene); });
+    return;
+  }
+  Leave(kMenuScene);
+}
+
+void GameManager::Leave(const char* scene) {
+  // Going back to the menu wins over the death scene: that is where the player asked to be.
+  if (nextScene != kMenuScene) nextScene = scene;
+  if (leaving) return;
+  leaving = true;
+  waiting = true;
+  StartRoutine(LeaveRoutine());
+}
+
+pa::Routine GameManager::LeaveRoutine() {
+  if (NetworkManager) co_await NetworkManager->LeaveNetwork();
+  AppManager* app = AppManager::Instance();
+  if (!app) co_return;
+  app->SceneManager->LoadScene(nextScene);
+  app->SavePlayerData();
+  if (GameMode == Mode::Zonbi) app->SaveZonbiData();
+}

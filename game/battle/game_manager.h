@@ -1,0 +1,95 @@
+#pragma once
+
+// The controller of a game scene, one per scene: it joins the room of its mode, sets the mode
+// up, creates the local player's character, awards player and weapon experience, saves the
+// records every minute, and leaves the game (disconnect, change scene, save) when the player
+// asks, dies, or the application is paused or regains focus.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/app/singleton.h"
+#include "game/battle/net/network_manager.h"
+#include "game/ui/touch_event_sender.h"
+#include "platform/engine.h"
+#include "platform/room.h"
+
+class CameraManager;
+class Dialog;
+class NamePlateManager;
+class PlayerData;
+class PlayerObject;
+class ScreenLogManager;
+
+class GameManager : public Singleton<GameManager> {
+ public:
+  enum class Mode { Battle = 0, Event = 1, Zonbi = 2 };
+  enum class eEventType : std::uint8_t { PlayerStatus = 1 };
+
+  static constexpr float AUTO_SAVE = 60;  // seconds between automatic saves
+  // Real seconds the start waits for the lobby, and again for the room, before it gives up.
+  static constexpr float CONNECT_TIMEOUT = 10;
+  static constexpr const char* PLAYER_MOULD = "Player/Moulds/Player";
+  static constexpr const char* GAME_RULE = "Game/GameRule";
+  static constexpr const char* CONNECT_ERROR_TEXT =
+      "ルームに接続できませんでした。\nメニューに戻ります。";
+  static constexpr const char* CONNECTION_LOST_TEXT =
+      "ルームとの接続が切れました。\nメニューに戻ります。";
+
+  pa::Handle<PlayerObject> Player;  // the local player's character
+  pa::Handle<::CameraManager> CameraManager;
+  pa::Handle<::NetworkManager> NetworkManager;
+  pa::Handle<::NamePlateManager> NamePlateManager;
+  pa::Handle<::ScreenLogManager> ScreenLogManager;
+  pa::Handle<pa::Image> returnButton;
+  pa::Handle<pa::Image> autoButton;
+  std::shared_ptr<PlayerData> playerData;
+  float autoSaveTime = 0;
+  bool waiting = false;  // a leave has started; set once, never cleared
+  std::vector<pa::Vector2> resporn;
+  Mode GameMode = Mode::Battle;
+  // Tells the player why the game ends when the room cannot be reached or is lost.
+  pa::Handle<Dialog> dialog;
+
+  void CreatePlayer();
+  void SetUpPlayer(const pa::RoomPlayer& player);
+  void AddPlayerExp(int exp);
+  void AddWeaponExp(int exp);
+  PlayerObject* GetPlayerByOwnerID(int ownerID) const;
+  void GoDeadScene();
+  void ClickReturnButton(Lattice::Input::TouchEventArgs args);
+  void ClickAuto(Lattice::Input::TouchEventArgs args);
+
+  // The start routine has created the local character.
+  bool Started() const { return started; }
+  // The room name of a mode, as every client of this version asks for it.
+  static std::string RoomName(Mode mode);
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+  void OnApplicationPause(bool paused) override;
+  void OnApplicationFocus(bool focused) override;
+
+ private:
+  pa::Routine StartGame();
+  // Waits until the connection reaches `state`; false after CONNECT_TIMEOUT real seconds.
+  pa::Routine WaitForState(::NetworkManager::State state, std::shared_ptr<bool> reached);
+  // Mode set-ups, between joining the room and creating the character.
+  void SetUpZonbi();
+  pa::Routine SetUpEvent();
+  // Leaves to `scene`; a leave already under way keeps running and only retargets ("setting"
+  // wins over "dead"), so nothing disconnects, loads or saves twice.
+  void Leave(const char* scene);
+  pa::Routine LeaveRoutine();
+  void GiveUp(const char* message);
+  void ShowMessage(const std::string& text, float raise = 1) const;
+
+  std::string nextScene;
+  bool leaving = false;
+  bool started = false;
+  int eventHandler = 0;
+};

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "battle/battle_fixture.h"
+#include "game/ui/dialog.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class GameManagerTest : public BattleTest {};
+
+TEST_F(GameManagerTest, PlayerExperienceFollowsTheRateAndTheLevelThresholds) {
+  struct Case {
+    int level, exp, award, rate;
+    int wantLevel, wantExp;
+    Strings messages;
+  };
+  const Case cases[] = {
+      {1, 0, 5, 150, 1, 7, {"Player Exp 7"}},  // 750 / 100 = 7.5, truncated
+      {10, 950, 100, 100, 11, 50, {"Player Exp 100", "Player Level Up"}},
+      {10, 900, 100, 100, 10, 1000, {"Player Exp 100"}},  // equal to NextExp is not enough
+      {1, 0, 350, 100, 3, 50, {"Player Exp 350", "Player Level Up", "Player Level Up"}},
+      // At 999 the rest after reaching 1000 is dropped when it still exceeds 1000 x 1000 ...
+      {999, 0, 2000000, 100, 1000, 0, {"Player Exp 2000000", "Player Level Up"}},
+      // ... and kept when it does not.
+      {999, 0, 1500000, 100, 1000, 501000, {"Player Exp 1500000", "Player Level Up"}},
+      {1000, 5, 100, 100, 1000, 5, {}},
+      {1, 0, 7, 0, 1, 0, {"Player Exp 0"}},
+  };
+  MakeLocalPlayer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + " award " + std::to_string(c.award));
+    ClearLogs();
+    record->level = c.level;
+    record->exp = c.exp;
+    app->VersionData->exp = c.rate;
+    game->AddPlayerExp(c.award);
+    EXPECT_EQ(record->level, c.wantLevel);
+    EXPECT_EQ(record->exp, c.wantExp);
+    EXPECT_EQ(Logs("message"), c.messages);
+  }
+}
+
+TEST_F(GameManagerTest, WeaponExperienceTakesTheBuffAndStopsAtTheCap) {
+  struct Case {
+    int exp, award, rate;
+    bool buff;
+    int wantExp;
+    Strings messages;
+  };
+  const Case cases[] = {
+      {0, 3, 100, true, 4, {"Item Exp 4"}},  // 3 x 1.5 = 4.5, truncated
+      {0, 3, 100, false, 3, {"Item Exp 3"}},
+      {98, 2, 100, false, 100, {"Item Exp 2", "Item Level Up"}},
+      {490, 20, 100, false, 500, {"Item Exp 20", "Item Level Up"}},  // clamped to maxExp 500
+      {500, 20, 100, true, 500, {}},  // at maxExp: no message, no change
+      {0, 3, 150, true, 6, {"Item Exp 6"}},
+  };
+  MakeLocalPlayer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE("exp " + std::to_string(c.exp) + " award " + std::to_string(c.award));
+    ClearLogs();
+    record->EquipItem().exp = c.exp;
+    app->VersionData->exp = c.rate;
+    app->itemExpTime = c.buff ? AppManager::Clock::now() : AppManager::DefaultItemExpTime();
+    game->AddWeaponExp(c.award);
+    EXPECT_EQ(record->EquipItem().exp, c.wantExp);
+    EXPECT_EQ(Logs("message"), c.messages);
+  }
+}
+
+TEST_F(GameManagerTest, StartJoinsTheModesRoomUncoversAndCreatesTheCharacterOnASpawnPoint) {
+  runtime.Step();
+  EXPECT_EQ(room.playerName(), "Hero");
+  EXPECT_TRUE(room.joins.empty());
+  room.ReachLobby();
+  runtime.Step();
+  ASSERT_EQ(room.joins.size(), 1u);
+  EXPECT_EQ(room.joins[0].name, "Battle");
+  EXPECT_EQ(room.joins[0].options.maxPlayers, 4);
+  EXPECT_FALSE(game->Player.get());
+  room.EnterRoom(room.players);
+  runtime.Step();
+  ASSERT_TRUE(game->Player.get());
+  EXPECT_EQ(room.instantiated, Strings{"Player/Moulds/Player"});
+  const ObjectStatus& s = *game->Player->Status();
+  EXPECT_EQ(s.Name, "Hero");
+  EXPECT_EQ(s.level, record->level);
+  EXPECT_EQ(s.STR, record->BattleATK());
+  EXPECT_EQ(s.VIT, record->BattleVit());
+  EXPECT_EQ(s.HP, record->MaxHP());
+  EXPECT_EQ(s.ItemID, 1);
+  const pa::Vector3 at = game->Player->transform()->position();
+  bool onSpawn = false;
+  for (pa::Vector2 p : game->resporn)
+    onSpawn = onSpawn || (at.x == p.x && at.y == p.y);
+  EXPECT_TRUE(onSpawn);
+}
+
+TEST_F(GameManagerTest, DebugRoomNamesCarryTheirMark) {
+  EXPECT_EQ(GameManager::RoomName(GameManager::Mode::Event), "Event");
+  EXPECT_EQ(GameManager::RoomName(GameManager::Mode::Zonbi), "Zonbi");
+  AppManager::IsDebug = true;
+  EXPECT_EQ(GameManager::RoomName(GameManager::Mode::Battle), "Battle_DEBUG");
+}
+
+TEST_F(GameManagerTest, AnUnreachableRoomServiceEndsInTheMenuAfterTheTimeOut) {
+  runtime.StepSeconds(GameManager::CONNECT_TIMEOUT - 0.5);
+  EXPECT_FALSE(game->waiting);
+  EXPECT_TRUE(loaded.empty());
+  runtime.StepSeconds(1);
+  EXPECT_TRUE(game->waiting);
+  room.GoDown();  // the disconnect asked for by the leave
+  runtime.StepFrames(3);
+  EXPECT_EQ(loaded, Strings{"setting"});
+  EXPECT_EQ(cloud.calls[FakeCloud::Op::Save], 1);  // nothing of the record is lost
+}
+
+TEST_F(GameManagerTest, TheTimeOutAsksThePlayerFirstWhenTheSceneHasADialog) {
+  pa::GameObject* box = pa::GameObject::CreateUI("Dialog");
+  box->SetActive(false);
+  auto* dialog = box->AddComponent<Dialog>();
+  dialog->message = pa::GameObject::CreateUI("Message", box->transform())->AddComponent<pa::Text>();
+  game->dialog = dialog;
+  runtime.Step();
+  room.ReachLobby();  // a lobby but never a room
+  runtime.StepSeconds(GameManager::CONNECT_TIMEOUT + 1);
+  EXPECT_TRUE(box->activeSelf());
+  EXPECT_EQ(dialog->message->text(), GameManager::CONNECT_ERROR_TEXT);
+  EXPECT_EQ(room.disconnects, 0);
+  dialog->act(true);
+  EXPECT_EQ(room.disconnects, 1);
+}
+
+TEST_F(GameManagerTest, TheReturnButtonLeavesOnceAndLaterDeathsChangeNothing) {
+  JoinGame();
+  room.players = {FakeRoom::Player(1, "Hero", true)};
+  runtime.Step();
+  ASSERT_TRUE(returnButton->gameObject()->activeSelf());
+  pa::PointerEventData press;
+  game->ClickReturnButton(Lattice::Input::TouchEventArgs(press));
+  game->ClickReturnButton(Lattice::Input::TouchEventArgs(press));
+  game->GoDeadScene();
+  runtime.StepFrames(5);
+  EXPECT_EQ(room.disconnects, 1);
+  EXPECT_TRUE(loaded.empty());  // not before the disconnect is reported
+  room.GoDown();
+  runtime.StepFrames(3);
+  EXPECT_EQ(loaded, Strings{"setting"});
+  EXPECT_EQ(cloud.calls[FakeCloud::Op::Save], 1);
+}
+
+TEST_F(GameManagerTest, FocusDuringADeathEndsInTheMenuWithOneDisconnectAndOneSave) {
+  JoinGame();
+  game->GoDeadScene();
+  game->OnApplicationFocus(true);
+  game->OnApplicationPause(true);
+  runtime.StepFrames(3);
+  room.GoDown();
+  runtime.StepFrames(3);
+  EXPECT_EQ(room.disconnects, 1);
+  EXPECT_EQ(loaded, Strings{"setting"});
+  EXPECT_EQ(cloud.calls[FakeCloud::Op::Save], 1);
+}
+
+TEST_F(GameManagerTest, OnlyRegainedFocusAndPauseLeaveAndNotInDebugBuilds) {
+  JoinGame();
+  game->OnApplicationFocus(false);
+  game->OnApplicationPause(false);
+  AppManager::IsDebug = true;
+  game->OnApplicationFocus(true);
+  game->OnApplicationPause(true);
+  EXPECT_FALSE(game->waiting);
+  AppManager::IsDebug = false;
+  game->OnApplicationPause(true);
+  EXPECT_TRUE(game->waiting);
+}
+
+TEST_F(GameManagerTest, TheReturnButtonShowsOnlyWhileAloneInABattleRoom) {
+  JoinGame();
+  runtime.Step();
+  EXPECT_FALSE(returnButton->gameObject()->activeSelf());  // three players
+  room.players.resize(1);
+  runtime.Step();
+  EXPECT_TRUE(returnButton->gameObject()->activeSelf());
+}
+
+TEST_F(GameManagerTest, ALostRoomMidGameTakesThePlayerBackToTheMenu) {
+  JoinGame();
+  room.GoDown(pa::DisconnectCause::Timeout);
+  runtime.StepFrames(3);
+  EXPECT_TRUE(game->waiting);
+  EXPECT_EQ(loaded, Strings{"setting"});
+}
+
+TEST_F(GameManagerTest, TheRecordIsSavedEveryMinuteOfPlay) {
+  JoinGame();
+  runtime.StepSeconds(59);
+  EXPECT_EQ(cloud.calls[FakeCloud::Op::Save], 0);
+  runtime.StepSeconds(2);
+  EXPECT_EQ(cloud.calls[FakeCloud::Op::Save], 1);
+  EXPECT_LT(game->autoSaveTime, 2);
+}
+
+TEST_F(GameManagerTest, CharactersAreFoundByTheirOwnersActorNumber) {
+  PlayerObject* mine = MakeLocalPlayer();
+  PlayerObject* rival = MakePlayer(2);
+  EXPECT_EQ(game->GetPlayerByOwnerID(1), mine);
+  EXPECT_EQ(game->GetPlayerByOwnerID(2), rival);
+  EXPECT_EQ(game->GetPlayerByOwnerID(4), nullptr);
+}
+
+}  // namespace
