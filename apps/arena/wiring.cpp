@@ -15,6 +15,7 @@
 #include "engine/headless_presenter.h"
 #include "engine/realtime_pacing.h"
 #include "engine/sdl/sdl_presenter.h"
+#include "engine/sdl/text_renderer.h"
 #include "engine/url_opener.h"
 #include "platform/ads.h"
 #include "platform/cloud.h"
@@ -63,7 +64,11 @@ struct OwnedServices {
   std::unique_ptr<FramePacedCloud> pacedCloud;
   std::shared_ptr<room::RoomService> room;
   std::unique_ptr<SimulatedAds> ads;
-  ~OwnedServices() { InstallServices({}); }
+  ~OwnedServices() {
+    InstallServices({});
+    // The face closes while the text library is still up.
+    SetGlyphCoverage(nullptr);
+  }
 };
 
 // A Parse Server when one is named, else the embedded backend in the data folder; nothing of
@@ -132,6 +137,8 @@ std::shared_ptr<void> WireServices(const Options& options, const std::string& da
   }
 
   InstallServices(installed);
+  // Names the player types are held to what the face can draw.
+  SetGlyphCoverage(sdl::FaceCoverage(""));
   // A player with a window gets the browser; headless runs only log the address.
   if (!options.headless) runtime.SetUrlOpener(OpenUrlInBrowser);
   return s;

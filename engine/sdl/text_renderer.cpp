@@ -4,6 +4,8 @@
 #include <SDL_ttf.h>
 #include <spdlog/spdlog.h>
 
+#include "engine/sdl/font_locator.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -237,6 +239,28 @@ void TextRenderer::Draw(std::string_view utf8, float bx, float by, float bw, flo
       x += g.advance;
     }
   }
+}
+
+std::function<bool(char32_t)> FaceCoverage(std::string setting) {
+  struct State {
+    std::string setting;
+    bool opened = false;
+    std::shared_ptr<FontSet> fonts;
+    TTF_Font* face = nullptr;
+  };
+  auto state = std::make_shared<State>();
+  state->setting = std::move(setting);
+  return [state](char32_t code) {
+    if (!state->opened) {
+      state->opened = true;
+      std::string error;
+      const std::string file = FindJapaneseFont(state->setting, error);
+      if (!file.empty()) state->fonts = FontSet::Open(file, error);
+      if (state->fonts) state->face = state->fonts->Face(16, false);
+      if (!state->face) spdlog::warn("sdl: cannot tell which characters the face draws: {}", error);
+    }
+    return !state->face || TTF_GlyphIsProvided32(state->face, code) != 0;
+  };
 }
 
 }  // namespace pa::sdl

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ class FontSet {
   std::string path_;
   std::unordered_map<int, TTF_Font*> faces_;
 };
+
+// The face's own test for one code point, for pa::SetGlyphCoverage. The face is found (as
+// FindJapaneseFont does with `setting`) and opened on the first question; without one, every
+// code point counts as drawn.
+std::function<bool(char32_t)> FaceCoverage(std::string setting);
 
 // Glyphs rasterised once into atlas textures of one renderer and drawn from there: a frame of
 // unchanged text rasterises nothing.

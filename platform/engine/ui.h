@@ -8,6 +8,7 @@
 // position is its pivot in screen pixels (so a world point from Camera::WorldToScreenPoint can
 // be given to it directly).
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -257,6 +258,12 @@ enum class TextAnchor {
   LowerCenter,
   LowerRight
 };
+
+// Whether the game's text face draws every character of `utf8`. The presenter's font decides;
+// a run without one counts every character as drawn. Text that is not UTF-8 is not drawn.
+bool CanDrawText(std::string_view utf8);
+// For the composition root: the face's test for one code point.
+void SetGlyphCoverage(std::function<bool(char32_t)> provides);
 
 class Text : public Graphic {
  public:
