@@ -7,6 +7,7 @@
 #include "content/art/art_catalogue.h"
 #include "content/art/character_art.h"
 #include "content/menus/character_preview.h"
+#include "content/menus/event_menu_layout.h"
 #include "content/menus/menu_tweens.h"
 #include "content/menus/tab_highlight.h"
 #include "content/menus/zonbi_menu_builder.h"
@@ -154,9 +155,10 @@ MainMenu* BuildMenus(GameObject& canvas, SettingManager& settingManager) {
 
   std::vector<Handle<GameObject>> menus;
   menus.emplace_back(BuildTopMenu(menusArea->transform(), dialog)->gameObject());
-  const char* comingNames[] = {"ItemMenu", "RankMenu", "EventMenu"};
-  for (int i = 1; i < 4; ++i)
+  const char* comingNames[] = {"ItemMenu", "RankMenu"};
+  for (int i = 1; i < 3; ++i)
     menus.emplace_back(BuildComingMenu(menusArea->transform(), comingNames[i - 1], kMenuTitles[i]));
+  menus.emplace_back(BuildEventMenu(menusArea->transform()));
   menus.emplace_back(BuildZonbiMenu(menusArea->transform())->gameObject());
 
   // Header with the open menu's title, at the top edge of any screen shape.
