@@ -25,6 +25,12 @@ class EventMenuTest : public ::testing::Test, public MenuFixture {
     object->SetActive(true);  // Awake: binds the button, hides both and the menu
     runtime->Step();
   }
+  // The fake goes before the fixture's engine does.
+  void TearDown() override {
+    pa::Services installed = pa::services();
+    installed.cloud = nullptr;
+    pa::InstallServices(installed);
+  }
 
   void Bosses(std::initializer_list<std::int64_t> hps) {
     auto& list = cloud.classes["eventboss"];

@@ -171,7 +171,8 @@ TEST(EventBossRecordTest, ReadsOnlyWholeNumbersTheGameCanUse) {
     SCOPED_TRACE(c.what);
     pa::CloudObject record("eventboss");
     for (auto [key, value] : {std::pair{"hp", c.hp}, {"vit", c.vit}, {"enemyid", c.enemyid}})
-      if (!std::holds_alternative<std::monostate>(value)) pa::CloudObjectAccess::SetField(record, key, value);
+      if (!std::holds_alternative<std::monostate>(value))
+        pa::CloudObjectAccess::SetField(record, key, value);
     std::string why;
     const auto status = EventBossRecord::Read(record, why);
     EXPECT_EQ(status.has_value(), c.ok) << why;
