@@ -4,7 +4,7 @@
 
 #include "menu_fixture.h"
 #include "platform/access/cloud_object_access.h"
-#include "records/fake_cloud.h"
+#include "support/fake_cloud.h"
 
 namespace {
 
