@@ -24,8 +24,9 @@ class FontSet {
   static std::shared_ptr<FontSet> Open(const std::string& path, std::string& error);
   ~FontSet();
 
-  // Null when the size cannot be opened (logged once).
-  TTF_Font* Face(int pixels, bool bold);
+  // Null when the size cannot be opened (logged once). `outline` pixels wide rings the
+  // glyphs instead of filling them.
+  TTF_Font* Face(int pixels, bool bold, int outline = 0);
   const std::string& path() const { return path_; }
 
  private:
@@ -49,9 +50,11 @@ class TextRenderer {
   TextRenderer& operator=(const TextRenderer&) = delete;
 
   // Draws `utf8` inside `box` (SDL pixels: origin top left), wrapped to its width, aligned as
-  // asked; tinted by `color`.
+  // asked; tinted by `color`, and ringed `outline` pixels wide in `outlineColor` when both
+  // are given.
   void Draw(std::string_view utf8, float x, float y, float width, float height, float pixels,
-            TextAnchor alignment, bool bold, Color color);
+            TextAnchor alignment, bool bold, Color color, int outline = 0,
+            Color outlineColor = Color::clear());
 
   // The pixel format of the atlas pages (before the first text).
   void SetFormat(std::uint32_t format) { format_ = format; }
@@ -69,7 +72,7 @@ class TextRenderer {
     SDL_Texture* texture = nullptr;
     int cursorX = 0, cursorY = 0, shelf = 0;
   };
-  const Glyph* Find(TTF_Font* face, std::uint32_t codepoint, int pixels, bool bold);
+  const Glyph* Find(TTF_Font* face, std::uint32_t codepoint, int pixels, bool bold, int outline);
   bool Place(int w, int h, int& page, int& x, int& y);
   void Reset();
 

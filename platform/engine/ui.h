@@ -284,8 +284,8 @@ class Text : public Graphic {
   bool bold_ = false;
 };
 
-// Rings the text of a Text on the same object with copies in `effectColor`, moved by
-// `effectDistance` (design units) in eight directions, so it reads over any ground.
+// Rings the letters of a Text on the same object in `effectColor`, as wide as the larger
+// component of `effectDistance` (design units), so the text reads over any ground.
 class Outline : public Component {
  public:
   Outline() : Component(false) {}
