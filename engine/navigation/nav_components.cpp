@@ -17,6 +17,9 @@ void NavMeshSurface2D::SetAgentRadius(float radius) {
   agentRadius_ = radius;
   if (isActiveAndEnabled()) nav::Navigation().MarkDirty();
 }
+bool NavMeshSurface2D::IsWalkable(Vector2 point) {
+  return nav::Navigation().IsWalkable(point);
+}
 void NavMeshSurface2D::OnEnable() {
   nav::Navigation().Add(this);
 }

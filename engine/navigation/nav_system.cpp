@@ -24,6 +24,9 @@ constexpr std::size_t kSpareFields = 4;
 constexpr float kTouchSlack = 0.05f;
 // Goals this close count as one for that spreading.
 constexpr float kSameGoal = 0.5f;
+// A body sliding round a standing one goes on while at least this share of its heading is
+// left; less, and it stands.
+constexpr float kSlideLeast = 0.35f;
 
 template <class T>
 void AddOnce(std::vector<T*>& list, T* item) {
@@ -71,6 +74,11 @@ void NavSystem::RebuildGrid() {
   for (const NavMeshObstacle2D* o : obstacles_)
     walls.push_back(o->box());
   grid_ = NavGrid(s.area(), s.cellSize(), s.agentRadius(), walls);
+}
+
+bool NavSystem::IsWalkable(Vector2 point) {
+  if (dirty_) RebuildGrid();
+  return grid_.WalkableAt(point);
 }
 
 const FlowField* NavSystem::FieldFor(Vector2 target) {
@@ -125,8 +133,8 @@ void NavSystem::Step(float dt) {
   std::erase_if(fields_, [&](const CachedField& f) { return !f.used && ++spares > kSpareFields; });
   crowd_.Update(kTouchSlack);
 
-  // Arrival spreads through contact: a body that touches one standing at the same goal
-  // stands too, nearest first, so a crowd gathers round its goal instead of pressing in.
+  // Arrival spreads through contact, nearest first, so a crowd gathers round its goal instead
+  // of pressing in.
   byDistance_.resize(walkers_.size());
   for (std::uint32_t i = 0; i < byDistance_.size(); ++i)
     byDistance_[i] = i;
@@ -135,16 +143,31 @@ void NavSystem::Step(float dt) {
   });
   for (std::uint32_t i : byDistance_) {
     Walker& w = walkers_[i];
-    for (auto* j = crowd_.NeighboursBegin(i); !w.arrived && j != crowd_.NeighboursEnd(i); ++j) {
-      const Walker& other = walkers_[*j];
-      w.arrived = other.arrived && other.agent->hasDestination() && other.field == w.field &&
-                  other.distance < w.distance &&
-                  (other.goal - w.goal).sqrMagnitude() < kSameGoal * kSameGoal;
-    }
     if (w.arrived) continue;
     const Vector2 at = bodies[i].position;
-    const Vector2 heading =
-        w.field ? w.field->Heading(grid_, at, w.goal) : (w.goal - at).normalized();
+    Vector2 heading = w.field ? w.field->Heading(grid_, at, w.goal) : (w.goal - at).normalized();
+    // A body walking into one that stands at the same goal slides round it, so the crowd
+    // closes in on every side; with no room left to slide it stands too.
+    Vector2 contacts[8];
+    int touching = 0;
+    for (auto* j = crowd_.NeighboursBegin(i); j != crowd_.NeighboursEnd(i) && touching < 8; ++j) {
+      const Walker& other = walkers_[*j];
+      if (other.arrived && other.agent->hasDestination() && other.field == w.field &&
+          other.distance < w.distance &&
+          (other.goal - w.goal).sqrMagnitude() < kSameGoal * kSameGoal)
+        contacts[touching++] = (at - bodies[*j].position).normalized();
+    }
+    auto into = [&](Vector2 away) { return heading.x * away.x + heading.y * away.y; };
+    for (int pass = 0; pass < 2; ++pass)
+      for (int k = 0; k < touching; ++k)
+        if (const float d = into(contacts[k]); d < 0) heading -= contacts[k] * d;
+    bool wedged = false;
+    for (int k = 0; k < touching; ++k)
+      wedged = wedged || into(contacts[k]) < -1e-3f;
+    if (touching > 0 && (wedged || heading.sqrMagnitude() < kSlideLeast * kSlideLeast)) {
+      w.arrived = true;
+      continue;
+    }
     w.step = heading * std::min(w.agent->speed() * dt, w.distance);
   }
 

@@ -23,6 +23,8 @@ class NavSystem {
   // The grid is built anew before the next step.
   void MarkDirty() { dirty_ = true; }
 
+  bool IsWalkable(Vector2 point);
+
   // Moves every enabled agent by `dt` seconds.
   void Step(float dt);
 

@@ -26,6 +26,10 @@ class NavMeshSurface2D : public Component {
   float agentRadius() const { return agentRadius_; }
   void SetAgentRadius(float radius);
 
+  // Whether a body of the agents' radius may stand at the point: on the first enabled surface
+  // and clear of every obstacle. True everywhere when there is no surface.
+  static bool IsWalkable(Vector2 point);
+
   void OnEnable() override;
   void OnDisable() override;
 
