@@ -85,6 +85,8 @@ std::vector<ArtJob> ArtJobs(const ArtRequest& request) {
   jobs.push_back(Single(paths::kKey, [](const std::string& n) { return DrawKey(n, false); }));
   jobs.push_back(Single(paths::kPowerKey, [](const std::string& n) { return DrawKey(n, true); }));
   jobs.push_back(Single(paths::kBarrier, DrawBarrier));
+  jobs.push_back(Single(paths::kWall, DrawWall));
+  jobs.push_back(Single(paths::kCrate, DrawCrate));
   jobs.push_back(Single(paths::kHealingMachine,
                         [](const std::string& n) { return DrawHealingMachine(n, false); }));
   jobs.push_back(Single(paths::kHealingMachineLit,

@@ -1,5 +1,7 @@
 #include "content/art/field_art.h"
 
+#include <algorithm>
+
 #include "content/art/painter.h"
 #include "content/art/style.h"
 
@@ -109,6 +111,44 @@ ArtSprite DrawHealingMachine(const std::string& name, bool lit) {
                  2.5f);
   p.FillOutlined(RoundRect(30, 166, 70, 8, 3), Shade(red, -0.5f), kInk, 2);
   p.Fill(RoundRect(20, 16, 12, 150, 6), kWhite.WithAlpha(0.18f));
+  return Centred(name, std::move(img));
+}
+
+ArtSprite DrawWall(const std::string& name) {
+  Image img(256, 96);
+  Painter p(img);
+  const Color stone = Rgb(0x8a8f9c);
+  p.Soft(Ellipse({128, 88}, 124, 8), Rgb(0x000000, 0.35f), 6);
+  p.FillOutlined(RoundRect(4, 10, 248, 76, 8),
+                 Paint::Linear({0, 10}, Shade(stone, 0.25f), {0, 86}, Shade(stone, -0.35f)), kInk,
+                 kOutline);
+  // Two staggered courses of blocks, a few of them chipped, so a long wall does not read as
+  // one repeated tile.
+  for (int row = 0; row < 2; ++row) {
+    const float y = 14 + row * 36.0f;
+    for (float x = row ? -28.0f : 4.0f; x < 252; x += 64) {
+      const float left = std::max(8.0f, x + 3), right = std::min(248.0f, x + 61);
+      if (right - left < 10) continue;
+      const bool chipped = static_cast<int>(x) % 3 == 0;
+      p.Fill(RoundRect(left, y, right - left, 30, 5),
+             Shade(stone, chipped ? -0.12f : 0.06f * static_cast<float>(row)));
+      p.Fill(Line({left + 4, y + 4}, {right - 6, y + 4}, 2), kWhite.WithAlpha(0.25f));
+    }
+  }
+  p.Fill(Line({180, 20}, {196, 44}, 2.5f), Shade(stone, -0.55f));
+  p.Fill(Line({196, 44}, {190, 60}, 2.5f), Shade(stone, -0.55f));
+  return Centred(name, std::move(img));
+}
+
+ArtSprite DrawCrate(const std::string& name) {
+  Image img(128, 128);
+  Painter p(img);
+  p.Soft(Ellipse({64, 118}, 56, 8), Rgb(0x000000, 0.35f), 6);
+  p.FillOutlined(RoundRect(8, 8, 112, 108, 8),
+                 Paint::Linear({0, 8}, Shade(kWood, 0.2f), {0, 116}, Shade(kWood, -0.35f)), kInk,
+                 kOutline);
+  p.FillOutlined(RoundRect(20, 20, 88, 84, 4), Shade(kWood, -0.15f), kInk, 2.5f);
+  p.FillOutlined(Line({26, 26}, {102, 98}, 12), Shade(kWood, 0.25f), kInk, 2.5f);
   return Centred(name, std::move(img));
 }
 

@@ -7,6 +7,8 @@ void RegisterBattleContent() {
   RegisterBattleValues();
   RegisterPlayerMould();
   RegisterGameScene();
+  RegisterZonbiMoulds();
+  RegisterZonbiScene();
 }
 
 }  // namespace pa::content::battle

@@ -12,5 +12,7 @@ void RegisterBattleUiTemplates();
 void RegisterBattleValues();
 void RegisterPlayerMould();
 void RegisterGameScene();
+void RegisterZonbiMoulds();
+void RegisterZonbiScene();
 
 }  // namespace pa::content::battle

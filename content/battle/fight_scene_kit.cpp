@@ -1,0 +1,89 @@
+#include "content/battle/fight_scene_kit.h"
+
+#include <cmath>
+
+#include "content/art/art_catalogue.h"
+#include "content/battle/movement_panel.h"
+#include "content/menus/build_menus.h"
+#include "content/ui/ui_kit.h"
+#include "game/battle/game_manager.h"
+#include "game/battle/view/camera_manager.h"
+#include "game/battle/view/light_update.h"
+#include "game/battle/view/name_plate_manager.h"
+#include "game/battle/view/screen_log_manager.h"
+#include "game/ui/dialog.h"
+#include "game/ui/stable_aspect.h"
+
+namespace pa::content::battle {
+
+SpriteRenderer* PlaceSprite(const char* name, Transform* parent, const SpriteRef& sprite,
+                            Vector2 at, int order, Color tint) {
+  GameObject* o = GameObject::Create(name, parent);
+  o->transform()->SetPosition({at.x, at.y, 0});
+  auto* r = o->AddComponent<SpriteRenderer>();
+  r->SetSprite(sprite);
+  r->SetSortingOrder(order);
+  r->SetColor(tint);
+  return r;
+}
+
+void TileGround(Transform* field, const char* tile, Rect area, int order, Color tint) {
+  const SpriteRef sprite = Resources::LoadSprite(tile);
+  if (!sprite) return;
+  const Vector2 size = sprite->worldSize();
+  const float left = area.xMin() - 1, bottom = area.yMin() - 1;
+  const int across = static_cast<int>(std::ceil((area.width + 2) / size.x));
+  const int up = static_cast<int>(std::ceil((area.height + 2) / size.y));
+  for (int y = 0; y < up; ++y)
+    for (int x = 0; x < across; ++x)
+      PlaceSprite("Ground", field, sprite,
+                  {left + (static_cast<float>(x) + 0.5f) * size.x,
+                   bottom + (static_cast<float>(y) + 0.5f) * size.y},
+                  order, tint);
+}
+
+GameObject* BuildFollowCamera(Color background, Vector2 start) {
+  GameObject* cameraObject = GameObject::Create("Main Camera");
+  cameraObject->SetTag("MainCamera");
+  cameraObject->transform()->SetPosition({start.x, start.y, -10});
+  auto* camera = cameraObject->AddComponent<Camera>();
+  camera->SetBackgroundColor(background);
+  cameraObject->AddComponent<StableAspect>()->pixelPerUnit = kFightPixelsPerUnit;
+  cameraObject->AddComponent<CameraManager>();
+  GameObject* light = GameObject::Create("Light", cameraObject->transform());
+  light->AddComponent<Light>();
+  light->AddComponent<LightUpdate>();
+  return cameraObject;
+}
+
+void AnchorAt(GameObject* object, Vector2 corner, Vector2 offset) {
+  auto* r = static_cast<RectTransform*>(object->transform());
+  r->Place(corner, corner, corner, offset, r->sizeDelta());
+}
+
+Transform* BuildFightCanvas(GameManager& game) {
+  Transform* c = ui::MakeCanvas("Canvas")->transform();
+  game.NamePlateManager = ui::MakeStretched("NamePlates", c)->AddComponent<NamePlateManager>();
+  game.ScreenLogManager = ui::MakeStretched("Logs", c)->AddComponent<ScreenLogManager>();
+  BuildMovementPanel(*c);
+  return c;
+}
+
+void AddFightButtons(Transform* c, GameManager& game) {
+  Image* back =
+      ui::MakeButton("ReturnButton", c, art::paths::kButtonBlue, "もどる", 40, {0, 0}, {220, 104});
+  AnchorAt(back->gameObject(), {0, 1}, {28, -22});
+  game.returnButton = back;
+
+  Image* autoButton =
+      ui::MakeSprite("AutoButton", c, art::paths::kRoundButtonRed, {0, 0}, {190, 190});
+  autoButton->SetType(Image::Type::Simple);
+  autoButton->SetPreserveAspect(true);
+  ui::MakeLabel("Label", autoButton->transform(), "AUTO", 44, {0, 4}, {190, 80})->SetBold(true);
+  AnchorAt(autoButton->gameObject(), {1, 0}, {-40, 330});
+  game.autoButton = autoButton;
+
+  game.dialog = menus::BuildDialog(c);
+}
+
+}  // namespace pa::content::battle
