@@ -43,10 +43,10 @@ void WalkUi(GameObject* o, float alpha, bool clipped, Rect clip, DrawList& out) 
       v.bold = text->bold();
       if (auto* outline = o->GetComponent<Outline>(); outline && outline->enabled()) {
         const Vector3 scale = rt->lossyScale();
+        const Vector2 d = outline->effectDistance();
         v.outlineColor = outline->effectColor();
         v.outlineColor.a *= alpha;
-        v.outlinePixels = {outline->effectDistance().x * std::abs(scale.x),
-                           outline->effectDistance().y * std::abs(scale.y)};
+        v.outlinePixels = std::max(std::abs(d.x * scale.x), std::abs(d.y * scale.y));
       }
     } else if (auto* image = dynamic_cast<Image*>(g)) {
       v.sprite = image->sprite().get();

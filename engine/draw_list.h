@@ -60,7 +60,7 @@ struct UiView {
   TextAnchor alignment = TextAnchor::MiddleCenter;
   bool bold = false;
   Color outlineColor = Color::clear();  // alpha already multiplied; clear: no outline
-  Vector2 outlinePixels;                // offset of the outline copies, screen pixels
+  float outlinePixels = 0;              // width of the ring, screen pixels
 };
 
 struct DrawList {

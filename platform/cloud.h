@@ -181,6 +181,12 @@ class CloudObject {
     dirty_.erase(k);
   }
 
+  // Names the write of this object's pending changes. A backend that has already applied a
+  // save under this id answers success without applying it again, so a save whose answer was
+  // lost (a time-out) may go again under the same id. A successful save clears it.
+  void SetWriteId(std::string id) { writeId_ = std::move(id); }
+  const std::string& writeId() const { return writeId_; }
+
   const CloudAcl* acl() const { return acl_ ? &*acl_ : nullptr; }
   void SetAcl(CloudAcl acl) {
     acl_ = std::move(acl);
@@ -207,6 +213,7 @@ class CloudObject {
   std::map<std::string, std::int64_t, std::less<>> increments_;
   std::optional<CloudAcl> acl_;
   bool aclDirty_ = false;
+  std::string writeId_;
 };
 
 // A query on one data class. Conditions combine with "and"; without an order the backend's

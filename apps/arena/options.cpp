@@ -38,6 +38,10 @@ const std::vector<Spec>& Specs() {
        "(default: SDL's preference folder for the game, on Linux\n"
        "$XDG_DATA_HOME/Lattice/PandoraArena/ or ~/.local/share/Lattice/PandoraArena/)",
        [](Options& o, const std::string& v) { o.dataDir = v; }},
+      {"--cloud-dir", nullptr, "DIR",
+       "the embedded backend's folder, shared by every arena given it\n"
+       "(default: the data folder)",
+       [](Options& o, const std::string& v) { o.cloudDir = v; }},
       {"--scene", nullptr, "NAME", "open this scene first (the first scene, or a demo scene)",
        [](Options& o, const std::string& v) { o.firstScene = v; }},
       {"--room", nullptr, "ADDR:PORT",

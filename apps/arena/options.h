@@ -10,6 +10,7 @@ struct Options {
   bool realtime = false;   // headless frames paced to the wall clock
   std::string script;      // "-" reads standard input
   std::string dataDir;     // empty: the player's data folder
+  std::string cloudDir;    // the embedded backend's folder; empty: the data folder
   std::string firstScene;  // empty: the game's first scene
   std::string room;        // ADDR:PORT of a room server; empty: the in-process one
   int windowWidth = 450;   // portrait window, in window units

@@ -15,7 +15,9 @@
 #include "engine/headless_presenter.h"
 #include "engine/realtime_pacing.h"
 #include "engine/sdl/sdl_presenter.h"
+#include "engine/sdl/text_renderer.h"
 #include "engine/url_opener.h"
+#include "game/records/event_boss.h"
 #include "platform/ads.h"
 #include "platform/cloud.h"
 #include "platform/crypto.h"
@@ -63,7 +65,11 @@ struct OwnedServices {
   std::unique_ptr<FramePacedCloud> pacedCloud;
   std::shared_ptr<room::RoomService> room;
   std::unique_ptr<SimulatedAds> ads;
-  ~OwnedServices() { InstallServices({}); }
+  ~OwnedServices() {
+    InstallServices({});
+    // The face closes while the text library is still up.
+    SetGlyphCoverage(nullptr);
+  }
 };
 
 // A Parse Server when one is named, else the embedded backend in the data folder; nothing of
@@ -85,8 +91,10 @@ std::unique_ptr<CloudBackend> OpenCloud(const Options& options, const std::strin
     }
     cloud = ParseCloudBackend::Create(settings, cloudError);
   } else {
+    // Players on one machine meet in one world when their runs name one cloud folder.
+    const std::string cloudDir = options.cloudDir.empty() ? dataDir : options.cloudDir;
     cloud = SqliteCloudBackend::Open(
-        (std::filesystem::path(dataDir) / SqliteCloudBackend::kFileName).string(), cloudError);
+        (std::filesystem::path(cloudDir) / SqliteCloudBackend::kFileName).string(), cloudError);
   }
   if (!cloud) {
     spdlog::critical("cloud: cannot open the backend: {}", cloudError);
@@ -132,12 +140,30 @@ std::shared_ptr<void> WireServices(const Options& options, const std::string& da
   }
 
   InstallServices(installed);
+  // Names the player types are held to what the face can draw.
+  SetGlyphCoverage(sdl::FaceCoverage(""));
   // A player with a window gets the browser; headless runs only log the address.
   if (!options.headless) runtime.SetUrlOpener(OpenUrlInBrowser);
   return s;
 }
 
+namespace {
+// Test runs shorten the event boss's one-minute rhythm of writes, as the ads have a test mode.
+void ApplyEventBossInterval() {
+  const char* text = std::getenv("PA_EVENT_BOSS_INTERVAL");
+  if (!text) return;
+  char* end = nullptr;
+  const float seconds = std::strtof(text, &end);
+  if (end == text || *end || !(seconds > 0) || seconds > 3600) {
+    spdlog::warn("arena: PA_EVENT_BOSS_INTERVAL needs seconds above 0, not \"{}\"", text);
+    return;
+  }
+  EventBossRecord::updateInterval = seconds;
+}
+}  // namespace
+
 std::string RegisterContent(const Options& options) {
+  ApplyEventBossInterval();
   demo::RegisterDemoContent();
   // main() refuses to start on tables that do not load, so these are the checked ones.
   const content::ItemTablesReport& tables = content::BuiltInItemTables();

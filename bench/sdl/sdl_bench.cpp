@@ -62,7 +62,7 @@ struct Scene {
   std::vector<std::string> texts;
   DrawList list;
 
-  Scene(Vector2Int screen, bool turned) {
+  Scene(Vector2Int screen, bool turned, bool outlined = false) {
     art::ArtRequest request;
     request.equipNumbers = {1, 2, 3};
     request.icons = {"sword_1_wood", "axe_3_blood", "bow_4_wind"};
@@ -92,6 +92,10 @@ struct Scene {
       t.kind = UiView::Kind::Text;
       t.text = texts[i];
       t.fontPixels = screen.y / 50.0f;
+      if (outlined) {
+        t.outlineColor = {0.08f, 0.05f, 0.04f, 0.9f};
+        t.outlinePixels = screen.x / 450.0f;
+      }
       t.screenRect = {static_cast<float>((i % 2) * screen.x / 2),
                       static_cast<float>(i / 2 * screen.y / 25), screen.x / 2.0f, screen.y / 25.0f};
       list.ui.push_back(t);
@@ -101,7 +105,7 @@ struct Scene {
 
 void BM_SoftwareFrame(benchmark::State& state) {
   Vector2Int screen{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
-  Scene scene(screen, state.range(2) != 0);
+  Scene scene(screen, state.range(2) != 0, state.range(3) != 0);
   std::string error;
   auto canvas = sdl::SoftwareCanvas::Make(screen, Fonts(), error);
   if (!canvas) {
@@ -116,12 +120,14 @@ void BM_SoftwareFrame(benchmark::State& state) {
   state.counters["glyphs"] = static_cast<double>(canvas->renderer().text().glyphsRasterised());
 }
 // Third argument: whether one sprite in five is turned (SDL's software renderer turns them
-// the slow way, every frame).
+// the slow way, every frame); fourth: whether every text is outlined, as the name plates and
+// damage numbers are.
 BENCHMARK(BM_SoftwareFrame)
-    ->Args({450, 800, 0})
-    ->Args({450, 800, 1})
-    ->Args({900, 1600, 0})
-    ->Args({900, 1600, 1})
+    ->Args({450, 800, 0, 0})
+    ->Args({450, 800, 1, 0})
+    ->Args({450, 800, 0, 1})
+    ->Args({900, 1600, 0, 0})
+    ->Args({900, 1600, 1, 0})
     ->Unit(benchmark::kMillisecond);
 
 // CPU time per frame with the window's accelerated renderer, when there is a display and one.

@@ -7,22 +7,26 @@
 #include "content/art/art_catalogue.h"
 #include "content/art/character_art.h"
 #include "content/menus/character_preview.h"
+#include "content/menus/event_menu_layout.h"
 #include "content/menus/menu_tweens.h"
 #include "content/menus/tab_highlight.h"
 #include "content/menus/zonbi_menu_builder.h"
 #include "content/ui/ui_kit.h"
+#include "game/app/app_manager.h"
 #include "game/app/setting_manager.h"
 #include "game/menus/coming_menu.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/top_menu.h"
 #include "game/menus/zonbi_menu.h"
 #include "game/ui/dialog.h"
+#include "game/ui/touch_event_sender.h"
 #include "platform/engine.h"
 
 namespace pa::content::menus {
 namespace {
 
 constexpr Color kGaugeGreen{0.45f, 0.85f, 0.35f, 1};
+constexpr Color kBuffAmber{0.60f, 0.24f, 0.02f, 1};
 
 Text* StatLine(Transform* card, const char* label, Vector2 at) {
   ui::MakeLabel(std::string(label) + "Label", card, label, 30, {at.x, at.y + 34}, {170, 44},
@@ -44,7 +48,9 @@ TopMenu* BuildTopMenu(Transform* parent, Dialog* dialog) {
       ->SetRaycastTarget(false);
   GameObject* figure = ui::MakeGroup("Character", c, {-210, 20}, {320, 420});
   figure->AddComponent<CharacterPreview>();
-  Text* nameText = ui::MakeLabel("Name", c, "", 52, {170, 190}, {440, 80}, ui::kInk);
+  // 38 keeps the longest name (ten wide characters, or ten W) on one line, clear of "Lv."
+  // and of the card's frame.
+  Text* nameText = ui::MakeLabel("Name", c, "", 38, {150, 190}, {440, 80}, ui::kInk);
   nameText->SetBold(true);
   ui::MakeLabel("LevelLabel", c, "Lv.", 40, {80, 110}, {100, 60}, ui::kMuted);
   Text* levelText = ui::MakeLabel("Level", c, "1", 52, {200, 110}, {200, 70}, ui::kInk);
@@ -60,8 +66,9 @@ TopMenu* BuildTopMenu(Transform* parent, Dialog* dialog) {
   gauge->SetRaycastTarget(false);
   Image* buffButton = ui::MakeButton("BuffButton", c, art::paths::kButtonYellow, "動画で経験値UP",
                                      36, {170, -140}, {440, 100});
+  // Deep amber on the card's paper: a contrast of about 6 : 1, where gold was under 2.
   Text* itemBuff =
-      ui::MakeLabel("ItemBuff", c, TopMenu::BUFF_TEXT, 38, {170, -140}, {440, 100}, ui::kGold);
+      ui::MakeLabel("ItemBuff", c, TopMenu::BUFF_TEXT, 36, {150, -140}, {420, 100}, kBuffAmber);
   itemBuff->SetBold(true);
   itemBuff->gameObject()->SetActive(false);
 
@@ -109,7 +116,7 @@ GameObject* BuildComingMenu(Transform* parent, const std::string& name, const ch
   card->SetRaycastTarget(false);
   ui::MakeLabel("Title", card->transform(), title, 60, {0, 90}, {700, 90}, ui::kInk)->SetBold(true);
   ui::MakeLabel("Message", card->transform(), "準備中です", 48, {0, -10}, {700, 80}, ui::kInk);
-  ui::MakeLabel("Hint", card->transform(), "Coming soon", 34, {0, -100}, {700, 60}, ui::kMuted);
+  ui::MakeLabel("Hint", card->transform(), "近日公開", 34, {0, -100}, {700, 60}, ui::kMuted);
   menu->AddComponent<ComingMenu>()->tweenOpen = tween;
   return menu;
 }
@@ -148,9 +155,10 @@ MainMenu* BuildMenus(GameObject& canvas, SettingManager& settingManager) {
 
   std::vector<Handle<GameObject>> menus;
   menus.emplace_back(BuildTopMenu(menusArea->transform(), dialog)->gameObject());
-  const char* comingNames[] = {"ItemMenu", "RankMenu", "EventMenu"};
-  for (int i = 1; i < 4; ++i)
+  const char* comingNames[] = {"ItemMenu", "RankMenu"};
+  for (int i = 1; i < 3; ++i)
     menus.emplace_back(BuildComingMenu(menusArea->transform(), comingNames[i - 1], kMenuTitles[i]));
+  menus.emplace_back(BuildEventMenu(menusArea->transform()));
   menus.emplace_back(BuildZonbiMenu(menusArea->transform())->gameObject());
 
   // Header with the open menu's title, at the top edge of any screen shape.
@@ -162,6 +170,13 @@ MainMenu* BuildMenus(GameObject& canvas, SettingManager& settingManager) {
   Text* titleText = ui::MakeLabel("Title", header->transform(), kMenuTitles[0], 54, {0, 0},
                                   {800, 100}, ui::kGold);
   titleText->SetBold(true);
+  // Tells the player's friends about the game in the system browser.
+  Image* share = ui::MakeButton("ShareButton", header->transform(), art::paths::kButtonBlue,
+                                "シェア", 30, {355, 0}, {160, 84});
+  Lattice::Input::InputExtensions::OnTouchEvent(share)->clickEvent.Add(
+      [](Lattice::Input::TouchEventArgs) {
+        if (AppManager* app = AppManager::Instance()) app->Tweet();
+      });
 
   // The tab row along the bottom edge.
   GameObject* bar = GameObject::CreateUI("Tabs", r);

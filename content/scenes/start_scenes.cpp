@@ -14,6 +14,7 @@
 #include "game/app/dead_scene.h"
 #include "game/app/initialize_scene.h"
 #include "game/app/load_manager.h"
+#include "game/app/player_name.h"
 #include "game/app/screen_fade.h"
 #include "game/app/setting_manager.h"
 #include "game/app/title_scene.h"
@@ -26,14 +27,13 @@ namespace {
 
 // Above every scene's canvas, so the cover hides them and the blocker takes touches first.
 constexpr int kOverlayOrder = 1000;
-// A name fits on one name plate.
-constexpr int kPlayerNameLimit = 10;
 
 constexpr Color kBlack{0, 0, 0, 1};
 constexpr Color kTitleSky{0.10f, 0.16f, 0.34f, 1};
 constexpr Color kCreateSky{0.12f, 0.22f, 0.30f, 1};
 constexpr Color kMenuSky{0.16f, 0.20f, 0.28f, 1};
 constexpr Color kDeadSky{0.28f, 0.04f, 0.06f, 1};
+constexpr Color kHint{0.80f, 0.86f, 0.92f, 1};
 
 void AddLoadOverlay(GameObject& manager, AppManager& app) {
   GameObject* canvas = ui::MakeCanvas("LoadCanvas", kOverlayOrder, manager.transform());
@@ -125,24 +125,41 @@ void BuildTitleScene() {
 void BuildCreateScene() {
   GameObject* canvas = ui::MakeCanvas("Canvas");
   ui::MakeFullScreenImage("Background", canvas->transform(), kCreateSky)->SetRaycastTarget(false);
-  ui::MakeLabel("Prompt", canvas->transform(), "名前を入力してください", 52, {0, 260}, {860, 120});
+  ui::MakeLabel("Prompt", canvas->transform(), "名前を入力してください", 52, {0, 300}, {860, 120});
+  ui::MakeLabel("Limit", canvas->transform(),
+                std::to_string(PLAYER_NAME_LIMIT) + "文字まで（前後の空白は除きます）", 34,
+                {0, 200}, {860, 70}, kHint);
 
+  // A gold rim round the entry while it takes typing.
+  GameObject* focus = ui::MakeSprite("Focus", canvas->transform(), art::paths::kPanel, {0, 60},
+                                     {736, 166}, ui::kGold)
+                          ->gameObject();
   Image* field =
       ui::MakeSprite("NameField", canvas->transform(), art::paths::kPanel, {0, 60}, {700, 130});
-  Text* typed = ui::MakeLabel("Text", field->transform(), "", 48, {0, 0}, {640, 110}, ui::kInk);
-  Text* placeholder = ui::MakeLabel("Placeholder", field->transform(), "タップして入力", 44, {0, 0},
-                                    {640, 110}, Color{0.45f, 0.42f, 0.40f, 1});
+  Text* typed = ui::MakeLabel("Text", field->transform(), "", 48, {0, 0}, {620, 110}, ui::kInk,
+                              TextAnchor::MiddleLeft);
+  Text* placeholder =
+      ui::MakeLabel("Placeholder", field->transform(), "タップして入力", 44, {0, 0}, {620, 110},
+                    Color{0.45f, 0.42f, 0.40f, 1}, TextAnchor::MiddleLeft);
   auto* input = field->gameObject()->AddComponent<InputField>();
   input->SetTextComponent(typed);
   input->SetPlaceholder(placeholder->gameObject());
-  input->SetCharacterLimit(kPlayerNameLimit);
+  input->SetCharacterLimit(PLAYER_NAME_LIMIT);
+  Text* count = ui::MakeLabel("Count", canvas->transform(), "0/10", 34, {250, -40}, {200, 60},
+                              kHint, TextAnchor::MiddleRight);
 
-  Text* message = ui::MakeLabel("Message", canvas->transform(), "", 38, {0, -140}, {860, 140},
+  Image* ok = ui::MakeButton("OkButton", canvas->transform(), art::paths::kButtonBlue, "決定", 56,
+                             {0, -170}, {420, 130});
+
+  Text* message = ui::MakeLabel("Message", canvas->transform(), "", 40, {0, -330}, {860, 140},
                                 Color{1, 0.6f, 0.55f, 1});
 
   auto* create = GameObject::Create("CreateScene")->AddComponent<CreateScene>();
   create->inputField = input;
   create->messageText = message;
+  create->focusFrame = focus;
+  create->countText = count;
+  create->okButton = ok;
 }
 
 void BuildSettingScene() {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <utility>
 
 namespace pa::sdl {
 namespace {
@@ -421,15 +420,8 @@ void FrameRenderer::DrawUi(const FrameSnapshot& frame, const UiGraphic& g) {
   float x = v.screenRect.x, w = v.screenRect.width, h = v.screenRect.height;
   float y = height_ - (v.screenRect.y + h);
   if (v.kind == UiView::Kind::Text) {
-    const std::string_view text = frame.TextOf(g);
-    if (v.outlineColor.a > 0) {
-      static constexpr std::pair<float, float> kRing[] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
-                                                          {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
-      for (auto [ox, oy] : kRing)
-        text_.Draw(text, x + ox * v.outlinePixels.x, y + oy * v.outlinePixels.y, w, h, v.fontPixels,
-                   v.alignment, v.bold, v.outlineColor);
-    }
-    text_.Draw(text, x, y, w, h, v.fontPixels, v.alignment, v.bold, v.color);
+    text_.Draw(frame.TextOf(g), x, y, w, h, v.fontPixels, v.alignment, v.bold, v.color,
+               static_cast<int>(std::lround(v.outlinePixels)), v.outlineColor);
     return;
   }
   DrawImage(g, x, y, w, h);

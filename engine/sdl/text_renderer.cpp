@@ -4,6 +4,8 @@
 #include <SDL_ttf.h>
 #include <spdlog/spdlog.h>
 
+#include "engine/sdl/font_locator.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,8 +16,11 @@ constexpr int kPageSize = 1024;
 constexpr int kMaxPages = 4;
 constexpr int kPadding = 1;
 
-int SizeKey(int pixels, bool bold) {
-  return pixels * 2 + (bold ? 1 : 0);
+constexpr int kMaxOutline = 16;
+
+// Pixel size, weight and outline width of a face: below 2^15.
+int SizeKey(int pixels, bool bold, int outline) {
+  return (outline << 10) | (pixels * 2 + (bold ? 1 : 0));
 }
 
 }  // namespace
@@ -62,9 +67,10 @@ FontSet::~FontSet() {
   }
 }
 
-TTF_Font* FontSet::Face(int pixels, bool bold) {
+TTF_Font* FontSet::Face(int pixels, bool bold, int outline) {
   pixels = std::clamp(pixels, 4, 256);
-  int key = SizeKey(pixels, bold);
+  outline = std::clamp(outline, 0, kMaxOutline);
+  int key = SizeKey(pixels, bold, outline);
   auto it = faces_.find(key);
   if (it != faces_.end()) return it->second;
   TTF_Font* face = TTF_OpenFont(path_.c_str(), pixels);
@@ -73,6 +79,7 @@ TTF_Font* FontSet::Face(int pixels, bool bold) {
   } else {
     TTF_SetFontHinting(face, TTF_HINTING_LIGHT);
     if (bold) TTF_SetFontStyle(face, TTF_STYLE_BOLD);
+    if (outline > 0) TTF_SetFontOutline(face, outline);
   }
   faces_[key] = face;
   return face;
@@ -124,9 +131,9 @@ bool TextRenderer::Place(int w, int h, int& page, int& x, int& y) {
 }
 
 const TextRenderer::Glyph* TextRenderer::Find(TTF_Font* face, std::uint32_t cp, int pixels,
-                                              bool bold) {
-  std::uint64_t key =
-      static_cast<std::uint64_t>(cp) | (static_cast<std::uint64_t>(SizeKey(pixels, bold)) << 32);
+                                              bool bold, int outline) {
+  std::uint64_t key = static_cast<std::uint64_t>(cp) |
+                      (static_cast<std::uint64_t>(SizeKey(pixels, bold, outline)) << 32);
   auto it = glyphs_.find(key);
   if (it != glyphs_.end()) return &it->second;
 
@@ -160,11 +167,14 @@ const TextRenderer::Glyph* TextRenderer::Find(TTF_Font* face, std::uint32_t cp, 
 }
 
 void TextRenderer::Draw(std::string_view utf8, float bx, float by, float bw, float bh,
-                        float pixelsF, TextAnchor alignment, bool bold, Color color) {
+                        float pixelsF, TextAnchor alignment, bool bold, Color color, int outline,
+                        Color outlineColor) {
   if (utf8.empty() || color.a <= 0) return;
   int pixels = std::clamp(static_cast<int>(std::lround(pixelsF)), 4, 256);
+  outline = outlineColor.a > 0 ? std::clamp(outline, 0, kMaxOutline) : 0;
   TTF_Font* face = fonts_->Face(pixels, bold);
   if (!face) return;
+  TTF_Font* ring = outline > 0 ? fonts_->Face(pixels, bold, outline) : nullptr;
   DecodeUtf8(utf8, codepoints_);
 
   // Lay the lines out first: vertical alignment needs their count.
@@ -187,7 +197,7 @@ void TextRenderer::Draw(std::string_view utf8, float bx, float by, float bw, flo
       lastSpace = SIZE_MAX;
       continue;
     }
-    const Glyph g = *Find(face, cp, pixels, bold);
+    const Glyph g = *Find(face, cp, pixels, bold, 0);
     if (pen + g.advance > wrap && i > start) {
       // Latin text breaks at its last space; Japanese between any two characters.
       if (lastSpace != SIZE_MAX && lastSpace > start) {
@@ -199,7 +209,7 @@ void TextRenderer::Draw(std::string_view utf8, float bx, float by, float bw, flo
       }
       pen = 0;
       for (size_t k = start; k < i; ++k)
-        pen += Find(face, codepoints_[k], pixels, bold)->advance;
+        pen += Find(face, codepoints_[k], pixels, bold, 0)->advance;
       lastSpace = SIZE_MAX;
     }
     if (cp == ' ') {
@@ -216,27 +226,55 @@ void TextRenderer::Draw(std::string_view utf8, float bx, float by, float bw, flo
   int column = static_cast<int>(alignment) % 3;
   float top = row == 0 ? by : row == 1 ? by + (bh - total) * 0.5f : by + bh - total;
   auto channel = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
-  for (size_t l = 0; l < lines.size(); ++l) {
-    const Line& line = lines[l];
-    float left = column == 0   ? bx
-                 : column == 1 ? bx + (bw - line.width) * 0.5f
-                               : bx + bw - line.width;
-    int x = static_cast<int>(std::lround(left));
-    int y = static_cast<int>(std::lround(top)) + lineSkip * static_cast<int>(l);
-    for (size_t i = line.begin; i < line.end; ++i) {
-      const Glyph g = *Find(face, codepoints_[i], pixels, bold);
-      if (g.page >= 0 && g.page < static_cast<int>(pages_.size())) {
-        SDL_Texture* t = pages_[g.page].texture;
-        // A page made during this text has no tint yet.
-        SDL_SetTextureColorMod(t, channel(color.r), channel(color.g), channel(color.b));
-        SDL_SetTextureAlphaMod(t, channel(color.a));
-        SDL_Rect src{g.x, g.y, g.w, g.h};
-        SDL_Rect dst{x, y, g.w, g.h};
-        SDL_RenderCopy(renderer_, t, &src, &dst);
+  // The rings of a line first, then its letters over them: a ring never covers a neighbour.
+  auto drawPass = [&](TTF_Font* passFace, int passOutline, Color tint) {
+    for (size_t l = 0; l < lines.size(); ++l) {
+      const Line& line = lines[l];
+      float left = column == 0   ? bx
+                   : column == 1 ? bx + (bw - line.width) * 0.5f
+                                 : bx + bw - line.width;
+      int x = static_cast<int>(std::lround(left));
+      int y = static_cast<int>(std::lround(top)) + lineSkip * static_cast<int>(l);
+      for (size_t i = line.begin; i < line.end; ++i) {
+        const int advance = Find(face, codepoints_[i], pixels, bold, 0)->advance;
+        const Glyph g = *Find(passFace, codepoints_[i], pixels, bold, passOutline);
+        if (g.page >= 0 && g.page < static_cast<int>(pages_.size())) {
+          SDL_Texture* t = pages_[g.page].texture;
+          // A page made during this text has no tint yet.
+          SDL_SetTextureColorMod(t, channel(tint.r), channel(tint.g), channel(tint.b));
+          SDL_SetTextureAlphaMod(t, channel(tint.a));
+          SDL_Rect src{g.x, g.y, g.w, g.h};
+          SDL_Rect dst{x - passOutline, y - passOutline, g.w, g.h};
+          SDL_RenderCopy(renderer_, t, &src, &dst);
+        }
+        x += advance;
       }
-      x += g.advance;
     }
-  }
+  };
+  if (ring) drawPass(ring, outline, outlineColor);
+  drawPass(face, 0, color);
+}
+
+std::function<bool(char32_t)> FaceCoverage(std::string setting) {
+  struct State {
+    std::string setting;
+    bool opened = false;
+    std::shared_ptr<FontSet> fonts;
+    TTF_Font* face = nullptr;
+  };
+  auto state = std::make_shared<State>();
+  state->setting = std::move(setting);
+  return [state](char32_t code) {
+    if (!state->opened) {
+      state->opened = true;
+      std::string error;
+      const std::string file = FindJapaneseFont(state->setting, error);
+      if (!file.empty()) state->fonts = FontSet::Open(file, error);
+      if (state->fonts) state->face = state->fonts->Face(16, false);
+      if (!state->face) spdlog::warn("sdl: cannot tell which characters the face draws: {}", error);
+    }
+    return !state->face || TTF_GlyphIsProvided32(state->face, code) != 0;
+  };
 }
 
 }  // namespace pa::sdl

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,8 +24,9 @@ class FontSet {
   static std::shared_ptr<FontSet> Open(const std::string& path, std::string& error);
   ~FontSet();
 
-  // Null when the size cannot be opened (logged once).
-  TTF_Font* Face(int pixels, bool bold);
+  // Null when the size cannot be opened (logged once). `outline` pixels wide rings the
+  // glyphs instead of filling them.
+  TTF_Font* Face(int pixels, bool bold, int outline = 0);
   const std::string& path() const { return path_; }
 
  private:
@@ -32,6 +34,11 @@ class FontSet {
   std::string path_;
   std::unordered_map<int, TTF_Font*> faces_;
 };
+
+// The face's own test for one code point, for pa::SetGlyphCoverage. The face is found (as
+// FindJapaneseFont does with `setting`) and opened on the first question; without one, every
+// code point counts as drawn.
+std::function<bool(char32_t)> FaceCoverage(std::string setting);
 
 // Glyphs rasterised once into atlas textures of one renderer and drawn from there: a frame of
 // unchanged text rasterises nothing.
@@ -43,9 +50,11 @@ class TextRenderer {
   TextRenderer& operator=(const TextRenderer&) = delete;
 
   // Draws `utf8` inside `box` (SDL pixels: origin top left), wrapped to its width, aligned as
-  // asked; tinted by `color`.
+  // asked; tinted by `color`, and ringed `outline` pixels wide in `outlineColor` when both
+  // are given.
   void Draw(std::string_view utf8, float x, float y, float width, float height, float pixels,
-            TextAnchor alignment, bool bold, Color color);
+            TextAnchor alignment, bool bold, Color color, int outline = 0,
+            Color outlineColor = Color::clear());
 
   // The pixel format of the atlas pages (before the first text).
   void SetFormat(std::uint32_t format) { format_ = format; }
@@ -63,7 +72,7 @@ class TextRenderer {
     SDL_Texture* texture = nullptr;
     int cursorX = 0, cursorY = 0, shelf = 0;
   };
-  const Glyph* Find(TTF_Font* face, std::uint32_t codepoint, int pixels, bool bold);
+  const Glyph* Find(TTF_Font* face, std::uint32_t codepoint, int pixels, bool bold, int outline);
   bool Place(int w, int h, int& page, int& x, int& y);
   void Reset();
 

@@ -1,21 +1,70 @@
 #include "game/app/create_scene.h"
 
+#include <cmath>
+
 #include "game/app/app_manager.h"
 #include "game/app/load_manager.h"
+#include "game/app/player_name.h"
 #include "game/app/scene_manager.h"
 #include "game/records/player_data.h"
+
+namespace {
+
+std::size_t CountCharacters(const std::string& text) {
+  std::size_t n = 0;
+  for (unsigned char c : text)
+    n += (c & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+}  // namespace
 
 void CreateScene::Awake() {
   AppManager::Instance()->LoadManager->SetLoading(false);
   if (inputField) inputField->onEndEdit.Add(this, &CreateScene::OnEndEdit);
+  if (auto* sender = Lattice::Input::InputExtensions::OnTouchEvent(okButton.get()))
+    sender->clickEvent.Add(this, &CreateScene::OnOk);
+}
+
+void CreateScene::Start() {
+  // The player came here to type a name: the entry takes typing at once.
+  if (inputField) inputField->ActivateInputField();
+}
+
+void CreateScene::Update() {
+  pa::InputField* field = inputField.get();
+  if (!field) return;
+  const bool focused = field->isFocused() && !creating;
+  if (focusFrame) focusFrame->SetActive(focused);
+  if (countText) {
+    countText->SetText(std::to_string(CountCharacters(field->text())) + "/" +
+                       std::to_string(PLAYER_NAME_LIMIT));
+  }
+  // The caret goes after the text; the entry sets the text again on every change.
+  if (pa::Text* shown = field->textComponent()) {
+    const bool caret =
+        focused && std::fmod(pa::Time::realtimeSinceStartup(), 2 * CARET_BLINK) < CARET_BLINK;
+    shown->SetText(field->text() + (caret ? "|" : ""));
+  }
+}
+
+void CreateScene::OnOk(Lattice::Input::TouchEventArgs) {
+  if (inputField) inputField->EndEdit();
 }
 
 void CreateScene::OnEndEdit(const std::string& text) {
-  if (text.empty() || creating) return;
+  if (creating) return;
+  const PlayerNameCheck check = CheckPlayerName(text);
+  if (!check.ok()) {
+    if (messageText) messageText->SetText(check.problem);
+    // Back to typing, so the name can be mended at once.
+    if (inputField) inputField->ActivateInputField();
+    return;
+  }
   creating = true;
   if (messageText) messageText->SetText("");
   AppManager::Instance()->LoadManager->SetLoading(
-      true, [self = pa::Handle<CreateScene>(this), name = text] {
+      true, [self = pa::Handle<CreateScene>(this), name = check.name] {
         if (CreateScene* scene = self.get()) scene->Creation(name);
       });
 }

@@ -10,3 +10,7 @@
 void ShowMenuPanel(pa::GameObject* panel, TweenAnimation* tweenOpen);
 // A panel that is not shown, or has no tween, is hidden at once.
 void HideMenuPanel(pa::GameObject* panel, TweenAnimation* tweenOpen);
+
+// Covers the screen and then loads the game scene in place of the menu scene. A second tap
+// while the screen is being covered does nothing, so the game is never loaded twice.
+void StartGameScene(const char* scene);

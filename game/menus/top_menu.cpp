@@ -77,15 +77,7 @@ void TopMenu::SetUpBuff() {
 }
 
 void TopMenu::StartGame(TouchEventArgs) {
-  AppManager* app = AppManager::Instance();
-  LoadManager* loader = app ? app->LoadManager.get() : nullptr;
-  if (!loader) return;
-  // A second tap while the screen is being covered would load the game twice.
-  if (loader->loading) return;
-  loader->SetLoading(true, [] {
-    if (AppManager* a = AppManager::Instance())
-      a->SceneManager->LoadScene("game", nullptr, pa::LoadSceneMode::Single);
-  });
+  StartGameScene("game");
 }
 
 void TopMenu::OfferBuff(TouchEventArgs) {

@@ -8,6 +8,7 @@
 // position is its pivot in screen pixels (so a world point from Camera::WorldToScreenPoint can
 // be given to it directly).
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -258,6 +259,12 @@ enum class TextAnchor {
   LowerRight
 };
 
+// Whether the game's text face draws every character of `utf8`. The presenter's font decides;
+// a run without one counts every character as drawn. Text that is not UTF-8 is not drawn.
+bool CanDrawText(std::string_view utf8);
+// For the composition root: the face's test for one code point.
+void SetGlyphCoverage(std::function<bool(char32_t)> provides);
+
 class Text : public Graphic {
  public:
   const std::string& text() const { return text_; }
@@ -277,8 +284,8 @@ class Text : public Graphic {
   bool bold_ = false;
 };
 
-// Rings the text of a Text on the same object with copies in `effectColor`, moved by
-// `effectDistance` (design units) in eight directions, so it reads over any ground.
+// Rings the letters of a Text on the same object in `effectColor`, as wide as the larger
+// component of `effectDistance` (design units), so the text reads over any ground.
 class Outline : public Component {
  public:
   Outline() : Component(false) {}

@@ -19,6 +19,9 @@ namespace {
 
 using Code = CloudError::Code;
 
+// The game reads a boss's numbers as 32-bit integers.
+constexpr std::int64_t kMaxBossNumber = 2147483647;
+
 CloudAcl PublicRead() {
   CloudAcl acl;
   acl.publicRead = true;
@@ -250,9 +253,10 @@ CloudError CloudAdmin::GetVersion(Json& row) {
 
 CloudError CloudAdmin::CreateBoss(std::int64_t hp, std::int64_t vit, std::int64_t enemyId,
                                   std::string& objectId) {
-  if (hp < 0 || vit < 0 || enemyId < 0 || enemyId > 9999) {
+  if (hp < 0 || vit < 0 || hp > kMaxBossNumber || vit > kMaxBossNumber || enemyId < 0 ||
+      enemyId > 9999) {
     return CloudError::Make(Code::InvalidInput,
-                            "hp and vit must not be negative; enemyid is 0 to 9999");
+                            "hp and vit are 0 to 2147483647; enemyid is 0 to 9999");
   }
   return Create("eventboss", {{"hp", hp}, {"vit", vit}, {"enemyid", enemyId}}, SharedByPlayers(),
                 objectId);
@@ -263,7 +267,9 @@ CloudError CloudAdmin::ListBosses(std::vector<Json>& rows) {
 }
 
 CloudError CloudAdmin::RefillBoss(const std::string& objectId, std::int64_t hp) {
-  if (hp < 0) return CloudError::Make(Code::InvalidInput, "hp must not be negative");
+  if (hp < 0 || hp > kMaxBossNumber) {
+    return CloudError::Make(Code::InvalidInput, "hp is 0 to 2147483647");
+  }
   return Update("eventboss", objectId, {{"hp", hp}});
 }
 

@@ -24,6 +24,9 @@ void Logged(const char* what, const CloudError& error) {
   if (error) spdlog::warn("cloud: {} failed: {}", what, error.message);
 }
 
+// Parse's answer to a request id it has already seen.
+constexpr int kDuplicateRequest = 159;
+
 bool IsObjectId(const std::string& id) {
   return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -205,7 +208,7 @@ void ParseCloudBackend::Pump() {
 }
 
 void ParseCloudBackend::Send(const std::string& method, const std::string& path, const Json* body,
-                             bool mayRetry, RawCallback done) {
+                             bool mayRetry, RawCallback done, const std::string& requestId) {
   cloud::HttpClient::Request request;
   request.method = method;
   request.url = settings_.serverUrl + path;
@@ -223,6 +226,7 @@ void ParseCloudBackend::Send(const std::string& method, const std::string& path,
   if (!sessionToken_.empty() && !signingIn) {
     request.headers.push_back("X-Parse-Session-Token: " + sessionToken_);
   }
+  if (!requestId.empty()) request.headers.push_back("X-Parse-Request-Id: " + requestId);
   if (body) {
     request.headers.push_back("Content-Type: application/json");
     request.body = body->dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -528,35 +532,42 @@ void ParseCloudBackend::SaveRound(std::shared_ptr<SaveRun> run) {
     if (entry.acl) body["ACL"] = cloud::EncodeAcl(*entry.acl);
     bool isNew = entry.objectId.empty();
     std::string path = "/classes/" + entry.className + (isNew ? "" : "/" + entry.objectId);
-    Send(isNew ? "POST" : "PUT", path, &body, false,
-         [this, run, i, isNew](const CloudError& error, const Json& json) {
-           cloud::SaveEntry& entry = run->plan.entries[i];
-           cloud::SaveResult& result = run->results[i];
-           if (error) {
-             if (!run->error) run->error = error;
-           } else {
-             result.objectId = isNew ? json.value("objectId", "") : entry.objectId;
-             if (!IsObjectId(result.objectId) && !run->error) {
-               run->error = Fail(Code::BadResponse, "save answer lacks the object's id");
-             }
-             auto when = json.value(isNew ? "createdAt" : "updatedAt", "");
-             auto ms = cloud::ParseIsoTime(when).value_or(cloud::NowMs());
-             if (isNew) result.createdMs = ms;
-             result.updatedMs = ms;
-             for (const auto& [key, amount] : entry.increments) {
-               auto it = json.find(key);
-               if (it != json.end() && it->is_number()) {
-                 result.incremented[key] = it->get<std::int64_t>();
-               } else if (isNew) {
-                 result.incremented[key] = amount;
-               }
-             }
-           }
-           if (--run->pending == 0) {
-             ++run->current;
-             SaveRound(run);
-           }
-         });
+    // The saved object's write id names its request; the server's idempotency keeps a repeat
+    // of an applied write from being applied again and answers it as a duplicate.
+    const bool named = !isNew && i + 1 == run->plan.entries.size() && !run->plan.writeId.empty();
+    Send(
+        isNew ? "POST" : "PUT", path, &body, false,
+        [this, run, i, isNew, named](const CloudError& error, const Json& json) {
+          cloud::SaveEntry& entry = run->plan.entries[i];
+          cloud::SaveResult& result = run->results[i];
+          if (error && named && json.is_object() && json.value("code", 0) == kDuplicateRequest) {
+            result.objectId = entry.objectId;  // applied before; its answer was lost
+          } else if (error) {
+            if (!run->error) run->error = error;
+          } else {
+            result.objectId = isNew ? json.value("objectId", "") : entry.objectId;
+            if (!IsObjectId(result.objectId) && !run->error) {
+              run->error = Fail(Code::BadResponse, "save answer lacks the object's id");
+            }
+            auto when = json.value(isNew ? "createdAt" : "updatedAt", "");
+            auto ms = cloud::ParseIsoTime(when).value_or(cloud::NowMs());
+            if (isNew) result.createdMs = ms;
+            result.updatedMs = ms;
+            for (const auto& [key, amount] : entry.increments) {
+              auto it = json.find(key);
+              if (it != json.end() && it->is_number()) {
+                result.incremented[key] = it->get<std::int64_t>();
+              } else if (isNew) {
+                result.incremented[key] = amount;
+              }
+            }
+          }
+          if (--run->pending == 0) {
+            ++run->current;
+            SaveRound(run);
+          }
+        },
+        named ? run->plan.writeId : std::string());
   }
 }
 

@@ -63,8 +63,9 @@ class ParseCloudBackend final : public CloudBackend {
  private:
   struct SaveRun;
   explicit ParseCloudBackend(Settings settings);
+  // `requestId` names a write that may be sent again; the server applies it once.
   void Send(const std::string& method, const std::string& path, const cloud::Json* body,
-            bool mayRetry, RawCallback done);
+            bool mayRetry, RawCallback done, const std::string& requestId = {});
   void Deliver(std::function<void()> completion) { completions_.Post(std::move(completion)); }
   void StartSession(const char* what, const std::string& path, const std::string& userName,
                     const std::string& password, DoneCallback done);

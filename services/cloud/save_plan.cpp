@@ -83,6 +83,13 @@ struct Builder {
 
 CloudError BuildSavePlan(const CloudObjectPtr& root, SavePlan& plan) {
   if (!root) return CloudError::Make(CloudError::Code::InvalidInput, "save of no object");
+  // It travels in a request header and a table: letters, digits and dashes only.
+  const std::string& writeId = root->writeId();
+  if (writeId.size() > CloudLimits::kMaxNameLength ||
+      writeId.find_first_not_of(
+          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") != std::string::npos) {
+    return CloudError::Make(CloudError::Code::InvalidInput, "malformed write id");
+  }
   // Check every changed key before anything is planned, so a bad one sends nothing.
   std::vector<const CloudObject*> stack{root.get()};
   std::unordered_map<const CloudObject*, bool> seen;
@@ -108,6 +115,7 @@ CloudError BuildSavePlan(const CloudObjectPtr& root, SavePlan& plan) {
     plan = {};
     return e;
   }
+  if (!plan.entries.empty()) plan.writeId = root->writeId();
   return CloudError::Ok();
 }
 
@@ -129,6 +137,7 @@ void ApplySaveResults(SavePlan& plan, const std::vector<SaveResult>& results) {
     if (result.createdMs) stored.createdAt = TimePoint(result.createdMs);
     if (result.updatedMs) stored.updatedAt = TimePoint(result.updatedMs);
     CloudObjectAccess::SetStored(object, stored);
+    object.SetWriteId({});
     auto sentIncrements = entry.increments;
     CloudObjectAccess::MarkSaved(object, entry.sentKeys, sentIncrements, entry.sentAcl);
     // Increments made while the save was on its way stay pending on top of the new value.

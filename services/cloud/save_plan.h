@@ -40,6 +40,7 @@ struct SaveResult {
 struct SavePlan {
   std::vector<SaveEntry> entries;       // children first, the saved object last
   std::vector<CloudObjectPtr> objects;  // main thread only, parallel to entries
+  std::string writeId;                  // the saved object's, if it names its write
 };
 
 // Fails with InvalidInput (nothing to send) on a bad class, key or value, on new objects that

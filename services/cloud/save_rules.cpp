@@ -26,7 +26,7 @@ bool FitsField(const ClassSchema::Field& field, const Json& value) {
 
 // The shared boss: players only take hit points off, the operators do the rest.
 CloudError CheckDecreaseOnly(const ClassSchema& schema, const StoredObject& stored,
-                             const SaveEntry& entry) {
+                             SaveEntry& entry) {
   const auto& limited = schema.playerDecreaseOnly;
   auto isLimited = [&](const std::string& key) {
     return std::find(limited.begin(), limited.end(), key) != limited.end();
@@ -44,8 +44,12 @@ CloudError CheckDecreaseOnly(const ClassSchema& schema, const StoredObject& stor
   if (entry.acl) {
     return Fail(Code::AccessDenied, "players may not change who can write " + entry.className);
   }
-  for (const auto& [key, amount] : entry.increments) {
+  for (auto& [key, amount] : entry.increments) {
     if (!isLimited(key) || amount > 0) return refused();
+    // A decrement past what is left stops at 0: the boss falls, it does not go into debt.
+    auto it = stored.data.find(key);
+    if (it != stored.data.end() && it->is_number_integer() && it->get<std::int64_t>() >= 0)
+      amount = std::max(amount, -it->get<std::int64_t>());
   }
   return CloudError::Ok();
 }

@@ -305,6 +305,7 @@ void SqliteCloudBackend::Save(CloudObjectPtr object, DoneCallback done) {
   auto save = std::make_unique<QueuedSave>();
   save->request.caller = {sessionToken_, false};
   save->request.entries = plan->entries;
+  save->request.writeId = plan->writeId;
   save->answer = [this, plan, done = std::move(done)](cloud::SqliteStore::SaveRequest& request) {
     Post([error = std::move(request.error), results = std::move(request.results), plan,
           done = std::move(done)] {

@@ -51,6 +51,7 @@ CREATE TABLE IF NOT EXISTS cloud_index(
   val,
   PRIMARY KEY(object_id, key)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS cloud_index_value ON cloud_index(class, key, val, object_id);
+CREATE TABLE IF NOT EXISTS cloud_write(id TEXT PRIMARY KEY, at INTEGER NOT NULL) WITHOUT ROWID;
 INSERT OR IGNORE INTO cloud_meta(key, value) VALUES('format', 1), ('schema', 0);
 )sql";
 
@@ -616,9 +617,45 @@ CloudError SqliteStore::SaveOne(const std::string& userId, bool master, SaveEntr
   return WriteObject(*schema, entry, stored, result);
 }
 
+CloudError SqliteStore::NoteWrite(const std::string& writeId, bool& repeated) {
+  auto seen = Prepare("SELECT 1 FROM cloud_write WHERE id = ?");
+  seen->Bind(writeId);
+  repeated = seen->Step() == SQLITE_ROW;
+  if (repeated) return CloudError::Ok();
+  auto note = Prepare("INSERT INTO cloud_write(id, at) VALUES(?, ?)");
+  note->Bind(writeId).Bind(NowMs());
+  if (note->Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  // Kept a day: long past any answer that could still be on its way.
+  auto prune = Prepare("DELETE FROM cloud_write WHERE at < ?");
+  prune->Bind(NowMs() - std::int64_t{24} * 3600 * 1000);
+  if (prune->Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  return CloudError::Ok();
+}
+
+CloudError SqliteStore::AnswerRepeatedWrite(SaveRequest& save) {
+  for (const auto& entry : save.entries) {
+    auto st = Prepare("SELECT data, created, updated FROM cloud_object WHERE id = ? AND class = ?");
+    st->Bind(entry.objectId).Bind(entry.className);
+    if (st->Step() != SQLITE_ROW) return Fail(Code::NotFound, "Object not found.");
+    Json data = Json::parse(st->Text(0), nullptr, false);
+    SaveResult result{entry.objectId, st->Int(1), st->Int(2), {}};
+    for (const auto& [key, amount] : entry.increments) {
+      if (data.is_object() && data.contains(key) && data[key].is_number_integer())
+        result.incremented[key] = data[key].get<std::int64_t>();
+    }
+    save.results.push_back(std::move(result));
+  }
+  return CloudError::Ok();
+}
+
 CloudError SqliteStore::SaveEntries(SaveRequest& save) {
   std::string userId;
   if (auto e = Resolve(save.caller, userId)) return e;
+  if (!save.writeId.empty()) {
+    bool repeated = false;
+    if (auto e = NoteWrite(save.writeId, repeated)) return e;
+    if (repeated) return AnswerRepeatedWrite(save);
+  }
   for (auto& entry : save.entries) {
     SaveResult result;
     if (auto e = SaveOne(userId, save.caller.master, entry, save.results, result)) return e;
@@ -665,8 +702,8 @@ void SqliteStore::SaveBatch::Commit() {
 }
 
 CloudError SqliteStore::Save(const Caller& caller, std::vector<SaveEntry> entries,
-                             std::vector<SaveResult>& results) {
-  SaveRequest save{caller, std::move(entries), {}, {}};
+                             std::vector<SaveResult>& results, const std::string& writeId) {
+  SaveRequest save{caller, std::move(entries), {}, {}, writeId};
   {
     SaveBatch batch(*this);
     batch.Add(save);

@@ -58,6 +58,8 @@ class SqliteStore {
     std::vector<SaveEntry> entries;
     std::vector<SaveResult> results;  // one per entry when it succeeded
     CloudError error;
+    // A save applied before under this id changes nothing and answers the objects as they are.
+    std::string writeId;
   };
   // Saves sharing one write transaction and so one commit, one disk flush. Each stays all or
   // nothing on its own: a save that fails is undone alone and the others go on. None has
@@ -81,7 +83,7 @@ class SqliteStore {
     bool broken_ = false;  // SQLite ended the transaction itself
   };
   CloudError Save(const Caller& caller, std::vector<SaveEntry> entries,
-                  std::vector<SaveResult>& results);
+                  std::vector<SaveResult>& results, const std::string& writeId = {});
   CloudError Delete(const Caller& caller, const std::string& className,
                     const std::string& objectId);
 
@@ -134,6 +136,9 @@ class SqliteStore {
   CloudError WriteObject(const ClassSchema& schema, SaveEntry& entry, const StoredObject& stored,
                          SaveResult& result);
   CloudError SaveEntries(SaveRequest& save);
+  // True when `writeId` was applied before; else notes it as applied by this save.
+  CloudError NoteWrite(const std::string& writeId, bool& repeated);
+  CloudError AnswerRepeatedWrite(SaveRequest& save);
   CloudError SaveOne(const std::string& userId, bool master, SaveEntry& entry,
                      const std::vector<SaveResult>& done, SaveResult& result);
   void WriteIndex(const ClassSchema& schema, const std::string& objectId, const Json& data);

@@ -43,8 +43,10 @@ TEST(CommandLine, EveryProgramReadsAddressesAlikeAndRefusesBadOnesAtStart) {
       {PA_ARENA, "--headless --room 127.0.0.1:70000", 2, "0 to 65535"},
       {PA_ARENA_ROOM, "--bind 127.0.0.1:", 2, "--bind: the address \"127.0.0.1:\" has no PORT"},
       {PA_ARENA_ROOM, "--bind 127.0.0.1:x", 2, "decimal digits"},
+#ifdef PA_ARENA_LOAD  // a build without the benchmark programs has no load generator
       {PA_ARENA_LOAD, "--server 127.0.0.1:", 2, "--server: the address \"127.0.0.1:\" has no PORT"},
       {PA_ARENA_LOAD, "--server 127.0.0.1:0", 2, "must be 1 to 65535"},
+#endif
       {PA_ARENA, "--window 16385x800", 2, "SDL opens no window larger than 16384 x 16384"},
       {PA_ARENA, "--window 63x800", 2, "at least 64 pixels"},
       {PA_ARENA, "--window big", 2, "WxH"},

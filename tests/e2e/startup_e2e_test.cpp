@@ -250,4 +250,31 @@ TEST_F(StartupE2E, ANewAccountThePreferencesCannotKeepStopsOnTheTitleWithAWord) 
   EXPECT_EQ(pa::FilePrefs(dataDir).GetString("account").size(), 364u);
 }
 
+TEST_F(StartupE2E, ANameIsTrimmedAndWhatCannotBeANameIsRefusedWithAWord) {
+  const RunResult run = Play(
+      "expect-scene title 5\n"
+      "tap Canvas/Screen\n"
+      "expect-scene create 15\n"
+      "expect-active Canvas/Focus true 3\n"
+      "expect-text Canvas/Count 0/10\n"
+      "type Canvas/NameField \"   \"\n"
+      "expect-text Canvas/Message 名前を入力してください\n"
+      "expect-active Canvas/Focus true\n"
+      "type Canvas/NameField Hero🔥\n"
+      "expect-text Canvas/Message 表示できない文字が含まれています\n"
+      "expect-text Canvas/Count 5/10\n"
+      "tap Canvas/OkButton\n"
+      "wait 2\n"
+      "expect-scene create\n"
+      "type Canvas/NameField \"  勇者ああああ  \"\n"
+      "expect-scene setting 15\n");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  auto admin = Admin();
+  ASSERT_TRUE(admin);
+  std::vector<pa::cloud::Json> players;
+  ASSERT_FALSE(admin->Find(pa::CloudQuery("player"), players));
+  ASSERT_EQ(players.size(), 1u) << "only the accepted name made a character";
+  EXPECT_EQ(players[0]["playerName"], "勇者ああああ");
+}
+
 }  // namespace

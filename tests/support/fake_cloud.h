@@ -75,8 +75,14 @@ class FakeCloud : public pa::CloudBackend {
       std::vector<pa::CloudObjectPtr> found;
       for (const auto& object : classes[query.className()]) {
         bool match = true;
-        for (const auto& c : query.conditions())
+        for (const auto& c : query.conditions()) {
           if (c.op == pa::CloudQuery::Op::EqualTo && object->Get(c.key) != c.value) match = false;
+          // Numbers only, as the game asks.
+          if (c.op == pa::CloudQuery::Op::GreaterThan &&
+              !(object->Has(c.key) &&
+                object->GetFloat(c.key) > static_cast<double>(std::get<std::int64_t>(c.value))))
+            match = false;
+        }
         if (match) found.push_back(Copy(*object));
       }
       done({}, std::move(found));

@@ -122,7 +122,7 @@ TEST_F(BattleUiTemplates, PlatesAndNumbersAreOutlinedAndBigEnoughToRead) {
     // About 11 pixels is the smallest text that still reads on a phone.
     EXPECT_GE(v->fontPixels, 13) << text;
     EXPECT_GT(v->outlineColor.a, 0.5f) << text << " reads over any ground only when ringed";
-    EXPECT_GE(v->outlinePixels.x, 0.9f) << text;
+    EXPECT_GE(v->outlinePixels, 0.9f) << text;
     EXPECT_GT(Luma(v->color) - Luma(v->outlineColor), 0.4f) << text;
     EXPECT_GE(v->screenRect.xMin(), 0) << text;
     EXPECT_LE(v->screenRect.xMax(), 450) << text;

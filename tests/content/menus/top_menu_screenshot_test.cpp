@@ -2,8 +2,10 @@
 // phone size: the top menu's texts are all there, on the screen, apart from each other and big
 // enough to read, and the picture shows the Battle button and the half-full gauge.
 
+#include <cmath>
 #include <ostream>
 
+#include "game/menus/top_menu.h"
 #include "menu_scene_fixture.h"
 
 namespace pa {
@@ -86,6 +88,84 @@ TEST_P(TopMenuScreenshot, PictureShowsTheBattleButtonTheGaugeAndTheName) {
     for (float y = name.yMin(); y < name.yMax(); y += 1)
       if (picture.At(x, y).r < 0.4f) ++ink;
   EXPECT_GT(ink, 20);
+}
+
+// Relative luminance of a colour as the contrast ratio counts it.
+float Luminance(const Color& c) {
+  auto linear = [](float v) {
+    return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+  };
+  return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+}
+
+TEST_P(TopMenuScreenshot, TheLongestNamesStayOnOneLineAndTheBuffLabelReads) {
+  const Vector2Int screen = GetParam();
+  const float scale = static_cast<float>(screen.x) / 900.0f;
+  GameObject* menu = GameObject::Find("Canvas/MainMenu/Menus/TopMenu");
+  ASSERT_NE(menu, nullptr);
+  TopMenu* top = menu->GetComponent<TopMenu>();
+  ASSERT_NE(top, nullptr);
+  AppManager::Instance()->SetExpBuffTime();
+  const Rect card = ScreenRectOf("Canvas/MainMenu/Menus/TopMenu/CharacterCard");
+  // The card's drawn frame runs about 40 design units inside its edge.
+  const float inner = card.xMax() - 40 * scale;
+
+  // Pictures of the card with no name and with each longest name: the name is the ink that
+  // differs.
+  auto shoot = [&](const char* name, Picture& picture) {
+    AppManager::Instance()->PlayerData->playerName = name;
+    top->Open();
+    runtime->StepSeconds(1);
+    const std::string path = (std::filesystem::path(::testing::TempDir()) /
+                              ("top_menu_name_" + std::to_string(screen.x) + ".png"))
+                                 .string();
+    std::string error;
+    ASSERT_TRUE(runtime->presenter().Screenshot(path, error)) << error;
+    runtime->Step();
+    ASSERT_TRUE(ReadPng(path, picture)) << path;
+  };
+  Picture blank;
+  shoot("", blank);
+  const Rect buffRect = ScreenRectOf("Canvas/MainMenu/Menus/TopMenu/CharacterCard/ItemBuff");
+
+  for (const char* longest : {"あいうえおかきくけこ", "WWWWWWWWWW"}) {
+    SCOPED_TRACE(longest);
+    Picture picture;
+    shoot(longest, picture);
+    DrawList drawn;
+    BuildDrawList(drawn);
+    const UiView* shown = FindText(drawn, longest);
+    ASSERT_NE(shown, nullptr);
+    // One line: the name's ink is one glyph high (two lines would stand about twice that) and
+    // ends inside the card's frame.
+    float top = 0, bottom = static_cast<float>(screen.y), right = 0;
+    for (float x = card.xMin(); x < card.xMax(); x += 1) {
+      for (float y = card.yMin(); y < card.yMax(); y += 1) {
+        const bool ink = picture.At(x, y).r < 0.4f && blank.At(x, y).r >= 0.4f;
+        if (!ink) continue;
+        top = std::max(top, y);
+        bottom = std::min(bottom, y);
+        right = std::max(right, x);
+      }
+    }
+    ASSERT_GT(top, bottom) << "the name is not drawn";
+    EXPECT_LE(top - bottom, 1.4f * shown->fontPixels) << "the name wrapped";
+    EXPECT_LT(right, inner) << "the name runs into the card's frame";
+  }
+
+  // The buff label: at least 4.5 : 1 against the card, and inside the frame.
+  float darkest = 1, lightest = 0, rightmostInk = 0;
+  for (float x = buffRect.xMin(); x < buffRect.xMax(); x += 1) {
+    for (float y = buffRect.yMin(); y < buffRect.yMax(); y += 1) {
+      const float l = Luminance(blank.At(x, y));
+      darkest = std::min(darkest, l);
+      lightest = std::max(lightest, l);
+      if (l < 0.3f) rightmostInk = std::max(rightmostInk, x);
+    }
+  }
+  EXPECT_GE((lightest + 0.05f) / (darkest + 0.05f), 4.5f) << "the buff label is too faint";
+  EXPECT_GT(rightmostInk, 0) << "the buff label is not drawn";
+  EXPECT_LT(rightmostInk, inner) << "the buff label runs into the card's frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, TopMenuScreenshot,

@@ -40,6 +40,16 @@ expect_refusal version set --android 9 --ios 9
 expect_refusal boss create --hp -1 --vit 1 --enemyid 1
 expect_refusal boss refill "$id" --hp 12abc
 expect_refusal boss refill "no-such-id" --hp 5
+# The game reads hp, vit and enemyid as 32-bit whole numbers, enemyid with four digits.
+bosses=$(run boss list | wc -l)
+for bad in 1.5 1e3 "" " 7" "+7" 0x10 2147483648 99999999999999999999 seven; do
+  expect_refusal boss create --hp "$bad" --vit 1 --enemyid 1
+  expect_refusal boss create --hp 10 --vit "$bad" --enemyid 1
+  expect_refusal boss create --hp 10 --vit 1 --enemyid "$bad"
+  expect_refusal boss refill "$id" --hp "$bad"
+done
+expect_refusal boss create --hp 10 --vit 1 --enemyid 10000
+[ "$(run boss list | wc -l)" = "$bosses" ] || fail "a refused create made a boss"
 expect_refusal launch missiles
 if "$ctl" --master-key sesame version show >/dev/null 2>&1; then fail "took a key on the command line"; fi
 run boss list | grep -qx "$id  hp 900  vit 4  enemyid 12" || fail "refusals changed the boss"

@@ -416,6 +416,58 @@ TEST_P(CloudContract, IncrementsFromTwoClientsInterleaveWithoutLoss) {
   EXPECT_GE(bossA->GetLong("hp"), 1000 - 80);
 }
 
+TEST_P(CloudContract, PlayersWearABossDownToZeroAndNoFurther) {
+  std::string id;
+  ASSERT_FALSE(kind_->Admin().CreateBoss(40, 0, 1, id));
+  CloudBackend& player = SignedIn();
+  for (int hit : {30, 25, 5}) {
+    SCOPED_TRACE(hit);
+    auto boss = CloudObject::WithoutData("eventboss", id);
+    boss->Increment("hp", -hit);
+    ASSERT_FALSE(Save(player, boss));
+    auto check = CloudObject::WithoutData("eventboss", id);
+    ASSERT_FALSE(Fetch(player, check));
+    EXPECT_EQ(check->GetLong("hp"), hit == 30 ? 10 : 0);
+  }
+  // A fallen boss is gone from the query of live ones.
+  std::vector<CloudObjectPtr> found;
+  ASSERT_FALSE(Find(player, CloudQuery("eventboss").WhereGreaterThan("hp", 0).Limit(1000), found));
+  for (const auto& o : found)
+    EXPECT_NE(o->objectId(), id);
+}
+
+TEST_P(CloudContract, AWriteSentAgainUnderItsWriteIdCountsOnce) {
+  std::string id;
+  ASSERT_FALSE(kind_->Admin().CreateBoss(1000, 0, 1, id));
+  CloudBackend& player = SignedIn();
+  const std::string writeId = UniqueName("w");
+  // The first attempt was applied but, as after a time-out, its sender never learnt it: the
+  // second attempt is a fresh copy of the same write under the same id.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    auto boss = CloudObject::WithoutData("eventboss", id);
+    boss->Increment("hp", -30);
+    boss->SetWriteId(writeId);
+    ASSERT_FALSE(Save(player, boss));
+    EXPECT_EQ(boss->writeId(), "");
+    EXPECT_TRUE(boss->pendingIncrements().empty());
+  }
+  // Another write id is another write.
+  auto next = CloudObject::WithoutData("eventboss", id);
+  next->Increment("hp", -5);
+  next->SetWriteId(UniqueName("w"));
+  ASSERT_FALSE(Save(player, next));
+  EXPECT_EQ(next->GetLong("hp"), 965);
+  auto check = CloudObject::WithoutData("eventboss", id);
+  ASSERT_FALSE(Fetch(player, check));
+  EXPECT_EQ(check->GetLong("hp"), 965);
+
+  auto forged = CloudObject::WithoutData("eventboss", id);
+  forged->Increment("hp", -5);
+  forged->SetWriteId("w1\r\nX-Parse-Master-Key: guess");
+  EXPECT_EQ(Save(player, forged).code, CloudError::Code::InvalidInput);
+}
+
 TEST_P(CloudContract, BadInputFailsThroughTheCallbackAndWritesNothing) {
   CloudBackend& client = SignedIn();
   std::string tag = UniqueName("bad");

@@ -85,6 +85,7 @@ for attempt in 1 2 3 4 5; do
   "allowClientClassCreation": false,
   "cloud": "$cloud_code",
   "enableAnonymousUsers": false,
+  "idempotencyOptions": {"paths": ["classes/eventboss/.*"], "ttl": 86400},
   "logsFolder": "$work/logs",
   "logLevel": "${PA_PARSE_LOG_LEVEL:-error}",
   "verbose": false

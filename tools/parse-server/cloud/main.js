@@ -2,7 +2,8 @@
 //
 // Event bosses are shared by every signed-in player, whose clients take hit points off
 // them. Class permissions let players update "eventboss" objects at all; this keeps them to
-// lowering "hp" and nothing else. Operators (the master key, arena-ctl) are not limited.
+// lowering "hp" (to 0 at the least) and nothing else. Operators (the master key, arena-ctl)
+// are not limited.
 
 Parse.Cloud.beforeSave('eventboss', (request) => {
   if (request.master) return;
@@ -22,4 +23,6 @@ Parse.Cloud.beforeSave('eventboss', (request) => {
     throw new Parse.Error(Parse.Error.OPERATION_FORBIDDEN,
                           'players may only lower "hp" of class eventboss');
   }
+  // A decrement past the last hit points leaves the boss at 0, never below.
+  if (hp < 0) boss.set('hp', 0);
 });

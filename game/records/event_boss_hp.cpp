@@ -1,0 +1,89 @@
+#include "game/records/event_boss_hp.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "platform/crypto.h"
+#include "platform/engine.h"
+
+namespace {
+
+using Code = pa::CloudError::Code;
+
+std::string NewWriteId() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string id;
+  for (std::uint8_t b : pa::Crypto().SecureRandomBytes(16).bytes) {
+    id += kHex[b >> 4];
+    id += kHex[b & 15];
+  }
+  return id;
+}
+
+int ShownHp(const pa::CloudObject& record) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(record.GetLong("hp"), 0, std::numeric_limits<int>::max()));
+}
+
+// Refusals the backend decided before writing anything; every other failure (a time-out, an
+// answer that did not arrive whole, a server fault) may have been applied.
+bool SurelyNotApplied(Code code) {
+  return code == Code::InvalidInput || code == Code::NotFound || code == Code::AccessDenied ||
+         code == Code::NotSignedIn;
+}
+
+}  // namespace
+
+std::shared_ptr<EventBossHp> EventBossHp::Make(pa::CloudObjectPtr record) {
+  return std::make_shared<EventBossHp>(std::move(record));
+}
+
+EventBossHp::EventBossHp(pa::CloudObjectPtr record_) : record(std::move(record_)) {
+  if (record) hp = ShownHp(*record);
+}
+
+bool EventBossHp::Update(int& totalDamage, Callback done) {
+  if (inFlight || !record) return false;
+  if (owed == 0 && totalDamage > 0) {
+    owed = totalDamage;
+    totalDamage = 0;
+    record->Increment("hp", -static_cast<std::int64_t>(owed));
+    record->SetWriteId(NewWriteId());
+  }
+  inFlight = true;
+  auto self = shared_from_this();
+  const int amount = owed;
+  auto answered = [self, amount, done = std::move(done)](const pa::CloudError& error) {
+    self->Answered(error, amount, done);
+  };
+  if (amount == 0) {
+    pa::Cloud().Fetch(record, std::move(answered));
+  } else {
+    pa::Cloud().Save(record, std::move(answered));
+  }
+  return true;
+}
+
+void EventBossHp::Answered(const pa::CloudError& error, int amount, const Callback& done) {
+  inFlight = false;
+  Answer answer;
+  if (error) {
+    pa::Debug::LogWarning("event boss: " +
+                          (amount ? "writing " + std::to_string(amount) + " damage"
+                                  : std::string("reading the hit points")) +
+                          " failed: " + error.message +
+                          (amount ? "; it goes again at the next update" : ""));
+    // A refused write left nothing behind; under a new id no backend can mistake its next
+    // attempt for this one.
+    if (amount && SurelyNotApplied(error.code)) record->SetWriteId(NewWriteId());
+  } else {
+    owed = 0;
+    hp = ShownHp(*record);
+    answer.acknowledged = true;
+    answer.written = amount;
+  }
+  answer.hp = hp;
+  if (done) done(answer);
+}

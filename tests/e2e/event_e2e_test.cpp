@@ -1,0 +1,114 @@
+// The Event mode as players reach it: the real arena, headless, scripted, with every player's
+// data folder apart and one embedded backend shared through --cloud-dir.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "services/cloud/cloud_admin.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exitCode = -1;
+  std::string output;  // the driver's lines and the game's log
+
+  bool Has(const std::string& needle) const { return output.find(needle) != std::string::npos; }
+};
+
+class EventE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "arena-event-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    cloudDir = root / "cloud";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  // One run of the player whose data folder is root/PLAYER.
+  RunResult Play(const std::string& player, const std::string& script) {
+    const fs::path file = root / (player + "-" + std::to_string(++runs) + ".txt");
+    std::ofstream(file) << script;
+    const std::string command =
+        std::string(PA_ARENA_PATH) + " --headless --room 127.0.0.1:0 --script " + file.string() +
+        " --data-dir " + (root / player).string() + " --cloud-dir " + cloudDir.string() + " 2>&1";
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+      result.output.append(buffer, got);
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+  }
+
+  std::unique_ptr<pa::cloud::CloudAdmin> Admin() {
+    std::string error;
+    auto admin = pa::cloud::CloudAdmin::Embedded(cloudDir.string(), error);
+    EXPECT_TRUE(admin) << error;
+    return admin;
+  }
+  void SetEveryBossHp(std::int64_t hp) {
+    auto admin = Admin();
+    ASSERT_TRUE(admin);
+    std::vector<pa::cloud::Json> bosses;
+    ASSERT_FALSE(admin->ListBosses(bosses));
+    for (const auto& boss : bosses)
+      ASSERT_FALSE(admin->RefillBoss(boss["objectId"].get<std::string>(), hp));
+  }
+
+  fs::path root;
+  fs::path cloudDir;
+  int runs = 0;
+};
+
+// From the title through a new character to the Event tab.
+std::string ToEventMenu(const std::string& name) {
+  return "expect-scene title 5\n"
+         "tap Canvas/Screen\n"
+         "tap Canvas/Screen\n"
+         "expect-scene create 15\n"
+         "expect-active AppManager/LoadCanvas/Raycast false 5\n"
+         "type Canvas/NameField " +
+         name +
+         "\n"
+         "expect-scene setting 15\n"
+         "expect-active AppManager/LoadCanvas/Raycast false 15\n"
+         "tap Canvas/MainMenu/Tabs/Tab3/Button\n"
+         "expect-active Canvas/MainMenu/Menus/EventMenu true\n";
+}
+constexpr const char* kMenu = "Canvas/MainMenu/Menus/EventMenu/";
+
+TEST_F(EventE2E, TheMenuOffersTheBattleOnlyWhileABossOfTheSharedBackendLives) {
+  const RunResult first =
+      Play("alpha", ToEventMenu("Alpha") + "expect-active " + kMenu +
+                        "BattleButton true 5\nexpect-active " + kMenu + "ErrorText false\n");
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  // The backend lives in the shared folder, the account in the player's own.
+  EXPECT_TRUE(fs::exists(cloudDir / "cloud.sqlite3"));
+  EXPECT_FALSE(fs::exists(root / "alpha" / "cloud.sqlite3"));
+  EXPECT_TRUE(fs::exists(root / "alpha" / "prefs.json"));
+
+  SetEveryBossHp(0);
+  const RunResult second =
+      Play("beta", ToEventMenu("Beta") + "expect-active " + kMenu +
+                       "ErrorText true 5\nexpect-active " + kMenu + "BattleButton false\n");
+  ASSERT_EQ(second.exitCode, 0) << second.output;
+  auto admin = Admin();
+  std::vector<pa::cloud::Json> players;
+  ASSERT_FALSE(admin->Find(pa::CloudQuery("player"), players));
+  EXPECT_EQ(players.size(), 2u) << "both players are in the one shared backend";
+}
+
+}  // namespace

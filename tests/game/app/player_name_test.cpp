@@ -1,0 +1,55 @@
+// The rules of a player's display name.
+
+#include "game/app/player_name.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/engine.h"
+
+namespace {
+
+TEST(PlayerName, TrimsBlanksAndRefusesWhatCannotBeAName) {
+  // A face that draws everything below the emoji planes.
+  pa::SetGlyphCoverage([](char32_t c) { return c < 0x1F000; });
+  struct Case {
+    const char* typed;
+    const char* name;     // the accepted name, or null when refused
+    const char* problem;  // the word when refused
+  };
+  const Case cases[] = {
+      {"Hero", "Hero", nullptr},
+      {"  Hero  ", "Hero", nullptr},
+      {"\t Hero \u00a0", "Hero", nullptr},
+      {"\u3000たろう\u3000", "たろう", nullptr},
+      {"Mr Big", "Mr Big", nullptr},
+      {"ＡＢＣＤＥＦＧＨＩＪ", "ＡＢＣＤＥＦＧＨＩＪ", nullptr},
+      {"  あいうえおかきくけこ  ", "あいうえおかきくけこ", nullptr},
+      {"", nullptr, NAME_EMPTY_TEXT},
+      {"   ", nullptr, NAME_EMPTY_TEXT},
+      {"\u3000\t\u00a0", nullptr, NAME_EMPTY_TEXT},
+      {"あいうえおかきくけこさ", nullptr, NAME_TOO_LONG_TEXT},
+      {"He\nro", nullptr, NAME_CONTROL_TEXT},
+      {"a\tb", nullptr, NAME_CONTROL_TEXT},
+      {"Hero\x7f", nullptr, NAME_CONTROL_TEXT},
+      {"\u202eoreH", nullptr, NAME_CONTROL_TEXT},  // reads backwards
+      {"Her\u200bo", nullptr, NAME_CONTROL_TEXT},  // an invisible space
+      {"A\u200db", nullptr, NAME_CONTROL_TEXT},
+      {"\xff\xfe", nullptr, NAME_CONTROL_TEXT},      // not UTF-8
+      {"Hero\xe3\x81", nullptr, NAME_CONTROL_TEXT},  // cut short
+      {"Hero\U0001F525", nullptr, NAME_UNDRAWABLE_TEXT},
+  };
+  for (const Case& c : cases) {
+    const PlayerNameCheck check = CheckPlayerName(c.typed);
+    if (c.name) {
+      EXPECT_TRUE(check.ok()) << c.typed << ": " << (check.problem ? check.problem : "");
+      EXPECT_EQ(check.name, c.name) << c.typed;
+    } else {
+      EXPECT_FALSE(check.ok()) << c.typed;
+      EXPECT_STREQ(check.problem, c.problem) << c.typed;
+    }
+  }
+  pa::SetGlyphCoverage(nullptr);
+  EXPECT_TRUE(CheckPlayerName("Hero\U0001F525").ok()) << "without a face, nothing is undrawable";
+}
+
+}  // namespace

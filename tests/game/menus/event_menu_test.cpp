@@ -1,0 +1,117 @@
+#include "game/menus/event_menu.h"
+
+#include <gtest/gtest.h>
+
+#include "menu_fixture.h"
+#include "platform/access/cloud_object_access.h"
+#include "support/fake_cloud.h"
+
+namespace {
+
+using Op = FakeCloud::Op;
+
+class EventMenuTest : public ::testing::Test, public MenuFixture {
+ protected:
+  void SetUp() override {
+    pa::Services installed = pa::services();
+    installed.cloud = &cloud;
+    pa::InstallServices(installed);
+    runtime->AddPump([this] { cloud.Pump(); });
+    pa::GameObject* object = pa::GameObject::CreateUI("EventMenu");
+    object->SetActive(false);
+    menu = object->AddComponent<EventMenu>();
+    menu->battleButton = Element<pa::Image>("BattleButton", object->transform());
+    menu->errorText = Element<pa::Text>("ErrorText", object->transform());
+    object->SetActive(true);  // Awake: binds the button, hides both and the menu
+    runtime->Step();
+  }
+  // The fake goes before the fixture's engine does.
+  void TearDown() override {
+    pa::Services installed = pa::services();
+    installed.cloud = nullptr;
+    pa::InstallServices(installed);
+  }
+
+  void Bosses(std::initializer_list<std::int64_t> hps) {
+    auto& list = cloud.classes["eventboss"];
+    list.clear();
+    for (std::int64_t hp : hps) {
+      auto boss = pa::CloudObject::WithoutData("eventboss", "b" + std::to_string(list.size()));
+      pa::CloudObjectAccess::SetField(*boss, "hp", hp);
+      list.push_back(boss);
+    }
+  }
+  // Button shown, error text shown.
+  std::pair<bool, bool> Showing() {
+    return {Shown(menu->battleButton.get()), Shown(menu->errorText.get())};
+  }
+
+  FakeCloud cloud;
+  EventMenu* menu = nullptr;
+};
+
+TEST_F(EventMenuTest, FirstOpeningShowsNothingUntilTheAnswerThenExactlyOne) {
+  struct Case {
+    const char* what;
+    std::initializer_list<std::int64_t> bosses;
+    bool fails;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"a live boss", {0, 250}, false, true},
+      {"only fallen bosses", {0, 0}, false, false},
+      {"no boss at all", {}, false, false},
+      {"the query fails", {250}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bosses(c.bosses);
+    cloud.failWhen.clear();
+    if (c.fails) cloud.FailAlways(Op::Find);
+    menu->updateTime = -3600;
+    menu->battleButton->gameObject()->SetActive(false);
+    menu->errorText->gameObject()->SetActive(false);
+    menu->Open();
+    EXPECT_TRUE(Shown(menu));
+    EXPECT_EQ(Showing(), std::pair(false, false));
+    runtime->StepFrames(2);
+    EXPECT_EQ(Showing(), std::pair(c.offered, !c.offered));
+  }
+}
+
+TEST_F(EventMenuTest, AnAnswerHoldsForAMinuteAndAFailureIsAskedAgainAtOnce) {
+  Bosses({250});
+  menu->Open();
+  runtime->StepFrames(2);
+  EXPECT_EQ(cloud.calls[Op::Find], 1);
+  EXPECT_EQ(Showing(), std::pair(true, false));
+
+  // The boss falls meanwhile; half a minute later the menu still offers it.
+  Bosses({0});
+  menu->Close();
+  runtime->StepSeconds(30);
+  menu->Open();
+  runtime->StepFrames(2);
+  EXPECT_EQ(cloud.calls[Op::Find], 1);
+  EXPECT_EQ(Showing(), std::pair(true, false));
+
+  runtime->StepSeconds(31);
+  menu->Open();
+  runtime->StepFrames(2);
+  EXPECT_EQ(cloud.calls[Op::Find], 2);
+  EXPECT_EQ(Showing(), std::pair(false, true));
+
+  // A failure sets no time: the very next opening asks again.
+  runtime->StepSeconds(61);
+  cloud.FailAlways(Op::Find);
+  menu->Open();
+  runtime->StepFrames(2);
+  cloud.failWhen.clear();
+  Bosses({250});
+  menu->Open();
+  runtime->StepFrames(2);
+  EXPECT_EQ(cloud.calls[Op::Find], 4);
+  EXPECT_EQ(Showing(), std::pair(true, false));
+}
+
+}  // namespace
