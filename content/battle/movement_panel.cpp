@@ -19,6 +19,7 @@ constexpr float kPanelHeight = 640;
 constexpr float kBaseSize = 280;
 constexpr float kKnobSize = 140;
 constexpr float kRestHeight = 230;
+constexpr Color kShade{0.05f, 0.08f, 0.12f, 0.35f};  // the knob's disc, darkened
 
 Image* MakeStickImage(const char* name, Transform* parent, const char* sprite, float size) {
   GameObject* object = GameObject::CreateUI(name, parent);
@@ -36,16 +37,18 @@ CrossPlatformInputManager* BuildMovementPanel(Transform& canvas) {
   GameObject* panel = GameObject::CreateUI("MovementPanel", &canvas);
   RectOf(panel)->Place({0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, kPanelHeight});
   panel->AddComponent<RectRaycast>();  // takes the touches, draws nothing
-  Image* base = MakeStickImage("StickBase", panel->transform(), art::paths::kStickBase, kBaseSize);
-  RectOf(base->gameObject())
-      ->Place({0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, kRestHeight}, {kBaseSize, kBaseSize});
+  GameObject* base = GameObject::CreateUI("StickBase", panel->transform());
+  RectOf(base)->Place({0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, kRestHeight}, {kBaseSize, kBaseSize});
+  // A dark disc under the light ring, so the stick shows over bright grass and dark floors.
+  MakeStickImage("Shade", base->transform(), art::paths::kStickKnob, kBaseSize)->SetColor(kShade);
+  MakeStickImage("Ring", base->transform(), art::paths::kStickBase, kBaseSize);
   Image* knob = MakeStickImage("StickKnob", base->transform(), art::paths::kStickKnob, kKnobSize);
 
   auto* view = panel->AddComponent<StickView>();
   view->touchPanel = RectOf(panel);
-  view->stickBase = RectOf(base->gameObject());
+  view->stickBase = RectOf(base);
   view->stickKnob = RectOf(knob->gameObject());
-  view->group = base->gameObject()->AddComponent<CanvasGroup>();
+  view->group = base->AddComponent<CanvasGroup>();
   auto* input = panel->AddComponent<CrossPlatformInputManager>();
   input->touchPanel = RectOf(panel);
   return input;

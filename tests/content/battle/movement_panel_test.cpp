@@ -85,9 +85,9 @@ TEST_F(MovementPanelScene, TheStickIsDrawnAndThePanelItselfIsNot) {
   Send(&InputSink::PointerMove, {260, 220});
   DrawList list;
   BuildDrawList(list);
-  ASSERT_EQ(list.ui.size(), 2u) << "the stick's base and knob, and nothing for the band";
-  EXPECT_NE(list.ui[0].sprite, nullptr);
-  EXPECT_NE(list.ui[1].sprite, nullptr);
+  ASSERT_EQ(list.ui.size(), 3u) << "the stick's shade, ring and knob, and nothing for the band";
+  for (const UiView& v : list.ui)
+    EXPECT_NE(v.sprite, nullptr);
   SavePicture(*runtime, "movement_panel");
 }
 
