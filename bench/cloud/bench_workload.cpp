@@ -118,14 +118,23 @@ std::vector<Stats> RunWorkload(const Target& target, long players, int rounds) {
   auto player = NewPlayer(*b);
   Call(*b, "first save", [&](auto d) { b->Save(player, d); });
 
-  out.push_back(Summarise(Time(rounds, [&] {
+  // Writes: each timed call, then the target's untimed afterWrite.
+  auto timeWrites = [&](const std::function<void()>& op) {
+    std::vector<double> us;
+    for (int i = 0; i < rounds; ++i) {
+      us.push_back(Time(1, op)[0]);
+      target.afterWrite();
+    }
+    return Summarise(us);
+  };
+  out.push_back(timeWrites([&] {
     auto zonbi = CloudObject::Create("zonbi");
     zonbi->SetAcl(CloudAcl::PublicReadOwnerWrite(b->currentUser()->objectId));
     zonbi->Set("userName", name);
     zonbi->Set("stage", 0);
     zonbi->Set("point", 0);
     Call(*b, "create", [&](auto d) { b->Save(zonbi, d); });
-  })));
+  }));
 
   auto names = Pick(rng, players, reads);
   for (int pass = 0; pass < 2; ++pass) {
@@ -151,24 +160,24 @@ std::vector<Stats> RunWorkload(const Target& target, long players, int rounds) {
   })));
 
   int n = 0;
-  out.push_back(Summarise(Time(rounds, [&] {
+  out.push_back(timeWrites([&] {
     ++n;
     player->Set("level", 1 + n % 900);
     player->Set("exp", n);
     Call(*b, "save", [&](auto d) { b->Save(player, d); });
-  })));
-  out.push_back(Summarise(Time(rounds, [&] {
+  }));
+  out.push_back(timeWrites([&] {
     ++n;
     player->Set("level", 1 + n % 900);
     player->Set("exp", n);
     for (int i = 0; i < 7; ++i)
       player->GetObject("item" + std::to_string(i))->Set("exp", n + i);
     Call(*b, "save with items", [&](auto d) { b->Save(player, d); });
-  })));
-  out.push_back(Summarise(Time(rounds, [&] {
+  }));
+  out.push_back(timeWrites([&] {
     player->Increment("exp", 1);
     Call(*b, "increment", [&](auto d) { b->Save(player, d); });
-  })));
+  }));
 
   std::vector<double> logins;
   for (int i = 0; i < std::max(3, rounds / 10); ++i) {

@@ -36,6 +36,8 @@ struct Target {
   std::function<std::unique_ptr<CloudBackend>()> connect;
   // Object ids of the stored players with these indexes.
   std::function<std::vector<std::string>(const std::vector<long>& players)> playerIds;
+  // Runs after each timed write, untimed (the disk's own flush is sampled there).
+  std::function<void()> afterWrite = [] {};
 };
 
 // One figure per operation, in the order of kOperations (the order they run in). The second

@@ -86,26 +86,44 @@ void FillPlayers(const std::string& path, long players) {
               std::chrono::duration<double>(Clock::now() - t0).count());
 }
 
-// One page rewritten in place and flushed: the least any durable write can cost on this disk.
-Stats FlushFloor(const fs::path& folder, int rounds) {
-  auto path = folder / "flush-probe";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) Die("cannot write in " + folder.string());
-  std::vector<char> page(4096, 'x');
-  constexpr int kPages = 64;
-  for (int i = 0; i < kPages; ++i) {
-    if (::pwrite(fd, page.data(), page.size(), i * 4096L) < 0) Die("write failed");
+// The least any durable write costs on this disk: one page of fresh bytes rewritten in place
+// and flushed (the disk answers a page it already holds the same far more slowly, so every
+// sample writes new bytes). Sampled between the embedded writes, so both see the same disk.
+class FlushProbe {
+ public:
+  explicit FlushProbe(const fs::path& folder) : path_(folder / "flush-probe"), page_(4096) {
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd_ < 0) Die("cannot write in " + folder.string());
+    for (int i = 0; i < kPages; ++i)
+      Write(i);
+    ::fsync(fd_);
   }
-  ::fsync(fd);
-  int i = 0;
-  auto stats = Summarise(Time(rounds, [&] {
-    if (::pwrite(fd, page.data(), page.size(), (i++ % kPages) * 4096L) < 0) Die("write failed");
-    ::fdatasync(fd);
-  }));
-  ::close(fd);
-  fs::remove(path);
-  return stats;
-}
+  ~FlushProbe() {
+    ::close(fd_);
+    fs::remove(path_);
+  }
+  void Sample() {
+    auto t0 = Clock::now();
+    Write(next_++ % kPages);
+    ::fdatasync(fd_);
+    samples_.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  Stats Result() const { return Summarise(samples_); }
+
+ private:
+  static constexpr int kPages = 64;
+  void Write(int page) {
+    for (auto& b : page_)
+      b = static_cast<char>(rng_());
+    if (::pwrite(fd_, page_.data(), page_.size(), page * 4096L) < 0) Die("write failed");
+  }
+  fs::path path_;
+  std::vector<char> page_;
+  std::mt19937 rng_{3};
+  int fd_ = -1;
+  int next_ = 0;
+  std::vector<double> samples_;
+};
 
 // Saves of several players made in one frame: how long until all are durable, in how many
 // commits.
@@ -255,13 +273,16 @@ int main(int argc, char** argv) {
                     return ids;
                   }};
 
-  auto floor = FlushFloor(
-      fs::path(db).parent_path().empty() ? fs::path(".") : fs::path(db).parent_path(), rounds);
+  FlushProbe probe(fs::path(db).parent_path().empty() ? fs::path(".") : fs::path(db).parent_path());
+  embedded.afterWrite = [&] { probe.Sample(); };
   auto embeddedStats = RunWorkload(embedded, players, rounds);
+  auto floor = probe.Result();
   std::printf("\n%ld players each, %d rounds per write, %d per read\n", players, rounds,
               rounds * 5);
-  std::printf("disk flush (4 KiB rewrite + fdatasync) p50 %.1f us, p99 %.1f us\n", floor.p50,
-              floor.p99);
+  std::printf(
+      "disk flush (4 KiB of new bytes rewritten + fdatasync, between the embedded "
+      "writes) p50 %.1f us, p99 %.1f us\n",
+      floor.p50, floor.p99);
   std::printf(
       "embedded writes at p50: create %.2fx, save %.2fx, save with items %.2fx, "
       "increment %.2fx the flush\n",
