@@ -38,7 +38,13 @@ COMMAND:
   boss list
   boss refill ID --hp N
   rank                           the ten highest levels, as the ranking board shows them
+  player list                    every player: name, level and experience
+  player show NAME               one player's level, experience and seven item slots
+  push send TEXT                 a notification to every running client
 )";
+
+// A notification's text fits every push service's alert.
+constexpr std::size_t kMaxPushBytes = 2048;
 
 int Fail(const std::string& message) {
   std::cerr << "arena-ctl: " << message << "\n";
@@ -105,6 +111,28 @@ std::string Field(const Json& row, const char* key) {
   if (it == row.end()) return "-";
   if (it->is_string()) return it->get<std::string>();
   return it->dump();
+}
+
+int ShowPlayer(CloudAdmin& admin, const std::string& name) {
+  std::vector<Json> players;
+  if (auto e = admin.ShowPlayer(name, players)) return Fail(e.message);
+  if (players.empty()) return Fail("no player named \"" + name + "\"");
+  for (const auto& player : players) {
+    std::cout << Field(player, "playerName") << "  (user " << Field(player, "userName") << ")\n"
+              << "level " << Field(player, "level") << "  exp " << Field(player, "exp") << "\n";
+    int slot = 0;
+    for (const auto& item : player["items"]) {
+      std::cout << "slot " << slot++ << ": ";
+      if (!item.is_object()) {
+        std::cout << "(no item object)\n";
+        continue;
+      }
+      std::cout << "item " << Field(item, "item_id") << "  exp " << Field(item, "exp")
+                << "  option0 " << Field(item, "option0") << "  option1 " << Field(item, "option1")
+                << "  option2 " << Field(item, "option2") << "\n";
+    }
+  }
+  return 0;
 }
 
 int Run(CloudAdmin& admin, const std::vector<std::string>& cmd) {
@@ -177,6 +205,23 @@ int Run(CloudAdmin& admin, const std::vector<std::string>& cmd) {
           row.contains("level") && row["level"].is_number() ? row["level"].get<long long>() : 0;
       std::cout << pa::cloud::RankLine(++rank, level, row.value("playerName", "")) << "\n";
     }
+    return 0;
+  }
+  if (cmd.size() == 2 && cmd[0] == "player" && cmd[1] == "list") {
+    std::vector<Json> rows;
+    if (auto e = admin.ListPlayers(rows)) return failed(e);
+    for (const auto& row : rows) {
+      std::cout << Field(row, "playerName") << "  Lv " << Field(row, "level") << "  exp "
+                << Field(row, "exp") << "\n";
+    }
+    return 0;
+  }
+  if (cmd.size() == 3 && cmd[0] == "player" && cmd[1] == "show") return ShowPlayer(admin, cmd[2]);
+  if (cmd.size() == 3 && cmd[0] == "push" && cmd[1] == "send") {
+    if (cmd[2].empty() || cmd[2].size() > kMaxPushBytes)
+      return Fail("the text must be 1 to " + std::to_string(kMaxPushBytes) + " bytes");
+    if (auto e = admin.SendPush(cmd[2])) return failed(e);
+    std::cout << "notification sent\n";
     return 0;
   }
   std::cerr << kUsage;

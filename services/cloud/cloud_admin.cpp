@@ -7,6 +7,7 @@
 #include "services/cloud/cloud_checks.h"
 #include "services/cloud/game_schema.h"
 #include "services/cloud/parse_backend.h"
+#include "services/cloud/push_queue.h"
 #include "services/cloud/sqlite_backend.h"
 #include "services/cloud/sqlite_store.h"
 
@@ -39,7 +40,8 @@ CloudAcl SharedByPlayers() {
 
 class EmbeddedAdmin final : public CloudAdmin {
  public:
-  explicit EmbeddedAdmin(std::unique_ptr<SqliteStore> store) : store_(std::move(store)) {}
+  EmbeddedAdmin(std::unique_ptr<SqliteStore> store, std::string path)
+      : store_(std::move(store)), path_(std::move(path)) {}
 
   CloudError Init() override {
     for (const auto& schema : GameClasses()) {
@@ -71,6 +73,19 @@ class EmbeddedAdmin final : public CloudAdmin {
       rows.push_back(row.ToJson());
     return error;
   }
+  CloudError Get(const std::string& className, const std::string& objectId, Json& row) override {
+    StoredRow stored;
+    if (auto e = store_->Get({"", true}, className, objectId, stored)) return e;
+    row = stored.ToJson();
+    return CloudError::Ok();
+  }
+  CloudError SendPush(const std::string& text) override {
+    std::string error;
+    auto queue = PushQueue::Open(path_, error);
+    if (!queue || !queue->Append(Json{{"alert", text}}.dump(), error))
+      return CloudError::Make(Code::Server, "notification not stored: " + error);
+    return CloudError::Ok();
+  }
 
  private:
   static CloudError CheckFields(const Json& fields) {
@@ -83,6 +98,7 @@ class EmbeddedAdmin final : public CloudAdmin {
     return CloudError::Ok();
   }
   std::unique_ptr<SqliteStore> store_;
+  std::string path_;
 };
 
 class ParseAdmin final : public CloudAdmin {
@@ -126,6 +142,20 @@ class ParseAdmin final : public CloudAdmin {
     });
     if (!PumpUntil(finished)) return CloudError::Make(Code::Network, "no answer in time");
     return result;
+  }
+  CloudError Get(const std::string& className, const std::string& objectId, Json& row) override {
+    if (auto e = CheckClassName(className)) return e;
+    if (!IsValidName("x" + objectId)) {
+      return CloudError::Make(Code::InvalidInput, "malformed object id");
+    }
+    return Call("GET", "/classes/" + className + "/" + objectId, Json(), row);
+  }
+  // Parse Server sends through its push adapter (FCM, APNs); without one it refuses, and the
+  // refusal is what the operator sees.
+  CloudError SendPush(const std::string& text) override {
+    Json answer;
+    return Call("POST", "/push", Json{{"where", Json::object()}, {"data", {{"alert", text}}}},
+                answer);
   }
 
  private:
@@ -212,7 +242,7 @@ std::unique_ptr<CloudAdmin> CloudAdmin::Embedded(const std::string& dataDir, std
     error = seedError;
     return nullptr;
   }
-  return std::make_unique<EmbeddedAdmin>(std::move(store));
+  return std::make_unique<EmbeddedAdmin>(std::move(store), path);
 }
 
 std::unique_ptr<CloudAdmin> CloudAdmin::Parse(const std::string& serverUrl,
@@ -275,6 +305,28 @@ CloudError CloudAdmin::RefillBoss(const std::string& objectId, std::int64_t hp) 
 
 CloudError CloudAdmin::Rank(std::vector<Json>& rows) {
   return Find(CloudQuery("player").OrderByDescending("level").Limit(10), rows);
+}
+
+CloudError CloudAdmin::ListPlayers(std::vector<Json>& rows) {
+  return Find(CloudQuery("player").OrderByDescending("level").Limit(CloudQuery::kMaxLimit), rows);
+}
+
+CloudError CloudAdmin::ShowPlayer(const std::string& playerName, std::vector<Json>& players) {
+  if (auto e = Find(CloudQuery("player").WhereEqualTo("playerName", playerName), players)) return e;
+  for (Json& player : players) {
+    Json items = Json::array();
+    for (int slot = 0; slot < 7; ++slot) {
+      const Json pointer = player.value("item" + std::to_string(slot), Json());
+      Json item;
+      if (!pointer.is_object() || !pointer.contains("objectId") ||
+          Get("item", pointer.value("objectId", ""), item)) {
+        item = Json();
+      }
+      items.push_back(item);
+    }
+    player["items"] = items;
+  }
+  return CloudError::Ok();
 }
 
 std::string RankLine(int rank, std::int64_t level, const std::string& playerName) {

@@ -31,6 +31,9 @@ class CloudAdmin {
                             const Json& fields) = 0;
   // Rows in the REST form, whatever their access control.
   virtual CloudError Find(const CloudQuery& query, std::vector<Json>& rows) = 0;
+  virtual CloudError Get(const std::string& className, const std::string& objectId, Json& row) = 0;
+  // A notification with `text` as its alert, to every client that listens.
+  virtual CloudError SendPush(const std::string& text) = 0;
 
   // The first "version" record is the one every client reads; keep exactly one.
   CloudError SetVersion(const std::string& android, const std::string& ios, int expRate);
@@ -41,6 +44,11 @@ class CloudAdmin {
   CloudError RefillBoss(const std::string& objectId, std::int64_t hp);
   // The ten highest levels, as the ranking board asks for them.
   CloudError Rank(std::vector<Json>& rows);
+  // Every player record, highest level first, up to the backend's largest page.
+  CloudError ListPlayers(std::vector<Json>& rows);
+  // The player records of that display name, each with its seven item objects in slot order
+  // under "items" (null for a slot that points at nothing).
+  CloudError ShowPlayer(const std::string& playerName, std::vector<Json>& players);
 };
 
 // The ranking board's line for one player: rank right-aligned in 2, level in 3.

@@ -26,6 +26,7 @@ class PushEvents {
     notification_.erase(id);
   }
   bool HasRegistrationHandlers() const { return !registration_.empty(); }
+  bool HasNotificationHandlers() const { return !notification_.empty(); }
   void Registered(const std::optional<std::string>& error) {
     auto handlers = registration_;
     for (auto& [id, handler] : handlers) {

@@ -7,6 +7,7 @@
 #include "platform/access/cloud_object_access.h"
 #include "services/cloud/cloud_checks.h"
 #include "services/cloud/cloud_json.h"
+#include "services/cloud/push_queue.h"
 #include "services/cloud/save_plan.h"
 #include "services/cloud/sqlite_store.h"
 #include "services/cloud/wal_checkpointer.h"
@@ -58,16 +59,29 @@ std::unique_ptr<SqliteCloudBackend> SqliteCloudBackend::Open(const std::string& 
     return nullptr;
   }
   writer->HandOffCheckpoints(*checkpointer);
+  // Without its table the game still plays; it only hears no notifications.
+  std::string pushError;
+  std::int64_t pushAfter = 0;
+  auto pushQueue = cloud::PushQueue::Open(path, pushError);
+  if (!pushQueue || !pushQueue->LastId(pushAfter, pushError)) {
+    spdlog::warn("cloud: no notifications in this run: {}", pushError);
+    pushQueue.reset();
+  }
   return std::unique_ptr<SqliteCloudBackend>(
-      new SqliteCloudBackend(std::move(writer), std::move(reader), std::move(checkpointer)));
+      new SqliteCloudBackend(std::move(writer), std::move(reader), std::move(checkpointer),
+                             std::move(pushQueue), pushAfter));
 }
 
 SqliteCloudBackend::SqliteCloudBackend(std::unique_ptr<cloud::SqliteStore> writer,
                                        std::unique_ptr<cloud::SqliteStore> reader,
-                                       std::unique_ptr<cloud::WalCheckpointer> checkpointer)
+                                       std::unique_ptr<cloud::WalCheckpointer> checkpointer,
+                                       std::unique_ptr<cloud::PushQueue> pushQueue,
+                                       std::int64_t pushAfter)
     : checkpointer_(std::move(checkpointer)),
       writer_(std::move(writer)),
-      reader_(std::move(reader)) {
+      reader_(std::move(reader)),
+      pushQueue_(std::move(pushQueue)),
+      pushAfter_(pushAfter) {
   warmUp_ = std::thread([this] {
     reader_->WarmUp();
     readerWarm_.store(true, std::memory_order_release);
@@ -179,6 +193,26 @@ void SqliteCloudBackend::Pump() {
     registrationDelivered_ = true;
     push_.Registered(std::nullopt);
   }
+  PollPush();
+}
+
+void SqliteCloudBackend::PollPush() {
+  if (!pushQueue_ || pushPolling_ || !push_.HasNotificationHandlers()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextPushPoll_) return;
+  nextPushPoll_ = now + kPushPollInterval;
+  pushPolling_ = true;
+  Run(Job([this](cloud::SqliteStore&) {
+    std::vector<std::string> payloads;
+    std::string error;
+    if (!pushQueue_->ReadAfter(pushAfter_, payloads, error))
+      spdlog::warn("cloud: notifications not read: {}", error);
+    Post([this, payloads = std::move(payloads)] {
+      pushPolling_ = false;
+      for (const std::string& payload : payloads)
+        push_.Notified(payload);
+    });
+  }));
 }
 
 int SqliteCloudBackend::AddRegistrationHandler(RegistrationHandler handler) {

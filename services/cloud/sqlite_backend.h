@@ -8,7 +8,9 @@
 // client reads what it wrote). Every answer comes from Pump().
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "services/cloud/push_events.h"
 
 namespace pa::cloud {
+class PushQueue;
 class SqliteStore;
 class WalCheckpointer;
 }  // namespace pa::cloud
@@ -55,9 +58,11 @@ class SqliteCloudBackend final : public CloudBackend {
 
   void Pump() override;
 
-  // There is no push service on the machine; tests and tools hand a notification in here and
-  // it reaches the handlers at the next Pump().
+  // Hands a notification to this process's handlers at the next Pump(). Notifications for
+  // every client of the database go through `arena-ctl push send` (PushQueue).
   void DeliverNotification(std::string payload);
+  // How often a client with notification handlers looks for new notifications.
+  static constexpr std::chrono::milliseconds kPushPollInterval{1000};
   // Requests queued or running, for tests that wait without a frame loop.
   bool Idle() const;
   // Whether reads have their own connection yet (it reads the file through first), for
@@ -77,7 +82,9 @@ class SqliteCloudBackend final : public CloudBackend {
 
   SqliteCloudBackend(std::unique_ptr<cloud::SqliteStore> writer,
                      std::unique_ptr<cloud::SqliteStore> reader,
-                     std::unique_ptr<cloud::WalCheckpointer> checkpointer);
+                     std::unique_ptr<cloud::WalCheckpointer> checkpointer,
+                     std::unique_ptr<cloud::PushQueue> pushQueue, std::int64_t pushAfter);
+  void PollPush();
   void Run(Task task);
   // On the reader at once when the worker has nothing of ours, else queued behind it.
   void Read(Job job);
@@ -107,6 +114,10 @@ class SqliteCloudBackend final : public CloudBackend {
   cloud::CompletionQueue completions_;
   cloud::PushEvents push_;
   bool registrationDelivered_ = false;
+  std::unique_ptr<cloud::PushQueue> pushQueue_;  // the worker's only
+  std::int64_t pushAfter_ = 0;                   // the worker's: the last notification read
+  bool pushPolling_ = false;
+  std::chrono::steady_clock::time_point nextPushPoll_{};
   std::optional<CloudUser> user_;
   std::string sessionToken_;  // in memory only
   bool validation_ = false;

@@ -51,6 +51,13 @@ done
 expect_refusal boss create --hp 10 --vit 1 --enemyid 10000
 [ "$(run boss list | wc -l)" = "$bosses" ] || fail "a refused create made a boss"
 expect_refusal launch missiles
+expect_refusal player show "nobody by this name"
+expect_refusal push send ""
+expect_refusal push send "$(head -c 3000 /dev/zero | tr '\0' x)"
+[ -z "$(run player list)" ] || fail "players listed in a backend without any"
+if [ "$kind" = embedded ]; then
+  [ "$(run push send "maintenance at five")" = "notification sent" ] || fail "push send"
+fi
 if "$ctl" --master-key sesame version show >/dev/null 2>&1; then fail "took a key on the command line"; fi
 run boss list | grep -qx "$id  hp 900  vit 4  enemyid 12" || fail "refusals changed the boss"
 [ "$(run version show | head -1)" = "android: 1.2.4" ] || fail "refusals changed the version"

@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
 #include "contract_fixture.h"
+#include "services/cloud/cloud_admin.h"
 #include "services/cloud/sqlite_backend.h"
 #include "services/cloud/sqlite_store.h"
 
@@ -219,6 +222,30 @@ TEST_F(SqliteBackendTest, AReadAfterAClientsOwnSaveSeesIt) {
   backend->Fetch(fetched, [&](const CloudError&) { answered = true; });
   EXPECT_FALSE(answered);
   ASSERT_TRUE(PumpUntil(*backend, [&] { return answered; }));
+}
+
+TEST_F(SqliteBackendTest, AnOperatorsNotificationReachesEveryListeningClientOnce) {
+  std::string error;
+  auto admin = CloudAdmin::Embedded(dir_.string(), error);
+  ASSERT_TRUE(admin) << error;
+  ASSERT_FALSE(admin->SendPush("sent before anyone listened"));
+  auto first = Open(), second = Open();
+  std::vector<std::string> heard[2];
+  first->AddNotificationHandler([&](const std::string& p) { heard[0].push_back(p); });
+  second->AddNotificationHandler([&](const std::string& p) { heard[1].push_back(p); });
+  auto pumpFor = [&](std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+      first->Pump();
+      second->Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  pumpFor(std::chrono::milliseconds(200));
+  ASSERT_FALSE(admin->SendPush("hello"));
+  pumpFor(SqliteCloudBackend::kPushPollInterval * 2 + std::chrono::milliseconds(300));
+  for (const auto& payloads : heard)
+    EXPECT_EQ(payloads, std::vector<std::string>{R"({"alert":"hello"})"});
 }
 
 TEST_F(SqliteBackendTest, SeveralProcessesShareOneFile) {
