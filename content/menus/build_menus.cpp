@@ -8,14 +8,18 @@
 #include "content/art/character_art.h"
 #include "content/menus/character_preview.h"
 #include "content/menus/event_menu_layout.h"
+#include "content/menus/item_menu_layout.h"
 #include "content/menus/menu_tweens.h"
+#include "content/menus/rank_menu_layout.h"
 #include "content/menus/tab_highlight.h"
 #include "content/menus/zonbi_menu_builder.h"
 #include "content/ui/ui_kit.h"
+#include "game/account/push_object.h"
 #include "game/app/app_manager.h"
 #include "game/app/setting_manager.h"
-#include "game/menus/coming_menu.h"
+#include "game/menus/item_menu.h"
 #include "game/menus/main_menu.h"
+#include "game/menus/rank_menu.h"
 #include "game/menus/top_menu.h"
 #include "game/menus/zonbi_menu.h"
 #include "game/ui/dialog.h"
@@ -109,18 +113,6 @@ TopMenu* BuildTopMenu(Transform* parent, Dialog* dialog) {
   return top;
 }
 
-GameObject* BuildComingMenu(Transform* parent, const std::string& name, const char* title) {
-  GameObject* menu = ui::MakeStretched(name, parent);
-  TweenAnimation* tween = AddOpenTweens(menu);
-  Image* card = ui::MakeSprite("Card", menu->transform(), art::paths::kPanel, {0, 100}, {760, 480});
-  card->SetRaycastTarget(false);
-  ui::MakeLabel("Title", card->transform(), title, 60, {0, 90}, {700, 90}, ui::kInk)->SetBold(true);
-  ui::MakeLabel("Message", card->transform(), "準備中です", 48, {0, -10}, {700, 80}, ui::kInk);
-  ui::MakeLabel("Hint", card->transform(), "近日公開", 34, {0, -100}, {700, 60}, ui::kMuted);
-  menu->AddComponent<ComingMenu>()->tweenOpen = tween;
-  return menu;
-}
-
 }  // namespace
 
 Dialog* BuildDialog(Transform* parent) {
@@ -155,9 +147,8 @@ MainMenu* BuildMenus(GameObject& canvas, SettingManager& settingManager) {
 
   std::vector<Handle<GameObject>> menus;
   menus.emplace_back(BuildTopMenu(menusArea->transform(), dialog)->gameObject());
-  const char* comingNames[] = {"ItemMenu", "RankMenu"};
-  for (int i = 1; i < 3; ++i)
-    menus.emplace_back(BuildComingMenu(menusArea->transform(), comingNames[i - 1], kMenuTitles[i]));
+  menus.emplace_back(BuildItemMenu(menusArea->transform(), dialog)->gameObject());
+  menus.emplace_back(BuildRankMenu(menusArea->transform())->gameObject());
   menus.emplace_back(BuildEventMenu(menusArea->transform()));
   menus.emplace_back(BuildZonbiMenu(menusArea->transform())->gameObject());
 
@@ -210,6 +201,8 @@ MainMenu* BuildMenus(GameObject& canvas, SettingManager& settingManager) {
   root->AddComponent<TabHighlight>()->mainMenu = main;
 
   settingManager.mainMenu = main;
+  // The push listener comes with the menu scene; the first one stays for the whole run.
+  GameObject::Create("PushObject")->AddComponent<PushObject>();
   return main;
 }
 

@@ -151,9 +151,14 @@ bool AppManager::CheckResetApp() {
   return false;
 }
 
-void AppManager::SavePlayerData() {
-  if (!PlayerData) return;
-  StartRoutine(PlayerData->Save([](bool) {}));
+void AppManager::SavePlayerData(std::function<void(bool)> done) {
+  if (!PlayerData) {
+    if (done) done(false);
+    return;
+  }
+  StartRoutine(PlayerData->Save([done = std::move(done)](bool ok) {
+    if (done) done(ok);
+  }));
 }
 
 void AppManager::SaveZonbiData() {

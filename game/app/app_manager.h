@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,7 +84,8 @@ class AppManager : public Singleton<AppManager> {
   bool CheckVersion() const;
   void ResetApp();
   bool CheckResetApp();
-  void SavePlayerData();
+  // `done`, when given, hears whether the record was stored.
+  void SavePlayerData(std::function<void(bool)> done = nullptr);
   void SaveZonbiData();
 
   void SetExpBuffTime();

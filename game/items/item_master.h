@@ -16,4 +16,7 @@ class ItemMaster : public pa::Component {
   // A uniformly drawn row, never the last one (the draw's upper bound is the row count - 1).
   // Null for an empty catalogue.
   const ItemMasterData* GetRandom() const;
+  // As GetRandom, but only among the real items: never the empty item, never the last row.
+  // Null when the catalogue has no such row.
+  const ItemMasterData* GetRandomItem() const;
 };

@@ -178,9 +178,10 @@ void PlayerData::SetPandoraItem(int select) {
   if (select == 0 || !ValidSlot(select, "a Pandora item")) return;
   AppManager* app = AppManager::Instance();
   const ::ItemMaster* catalogue = app ? app->ItemMaster.get() : nullptr;
-  const ItemMasterData* row = catalogue ? catalogue->GetRandom() : nullptr;
+  // A box always holds a real item: the empty row is not among the draws.
+  const ItemMasterData* row = catalogue ? catalogue->GetRandomItem() : nullptr;
   if (!row) {
-    pa::Debug::LogError("player data: no catalogue to draw a Pandora item from");
+    pa::Debug::LogError("player data: no catalogue item to draw a Pandora item from");
     return;
   }
   ItemData& slot = itemList[static_cast<std::size_t>(select)];

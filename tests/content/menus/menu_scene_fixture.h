@@ -29,6 +29,7 @@
 #include "game/records/player_data.h"
 #include "platform/ads.h"
 #include "platform/prefs.h"
+#include "support/fake_cloud.h"
 #include "services/ads/simulated_ads.h"
 #include "support/memory_prefs.h"
 
@@ -111,9 +112,14 @@ class MenuScene {
     runtime = std::make_unique<Runtime>(options);
     settings.seed = 1;
     ads = std::make_unique<SimulatedAds>(settings);
-    InstallServices(
-        {.prefs = &prefs, .primaryAds = &ads->primary(), .fallbackAds = &ads->fallback()});
-    pump = runtime->AddPump([this] { ads->Pump(); });
+    InstallServices({.prefs = &prefs,
+                     .cloud = &cloud,
+                     .primaryAds = &ads->primary(),
+                     .fallbackAds = &ads->fallback()});
+    pump = runtime->AddPump([this] {
+      ads->Pump();
+      cloud.Pump();
+    });
     sdl::InstallHeadlessRenderer();
     art::ArtRequest request;
     request.icons = {"sword_2_iron", "sword_1_wood", "empty"};
@@ -155,6 +161,7 @@ class MenuScene {
   }
 
   MemoryPrefs prefs;
+  FakeCloud cloud;
   std::unique_ptr<SimulatedAds> ads;
   std::unique_ptr<Runtime> runtime;
   int pump = 0;

@@ -50,4 +50,28 @@ TEST_F(ItemsTest, RandomRowIsTheDrawsIndexAndNeverTheLastRow) {
   EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3})) << "every row but the last, the empty item too";
 }
 
+TEST_F(ItemsTest, RandomItemIsEveryRealRowButTheLastAndNeverTheEmptyItem) {
+  std::set<int> seen;  // rows 0 (empty) to 4 (the last)
+  for (int seed = 0; seed < 400; ++seed) {
+    pa::Random::InitState(seed);
+    const ItemMasterData* row = catalogue->GetRandomItem();
+    ASSERT_NE(row, nullptr);
+    seen.insert(row->itemID);
+  }
+  EXPECT_EQ(seen, (std::set<int>{1, 2, 3}));
+
+  struct Case {
+    std::vector<int> ids;
+    int expected;  // -1: none
+  };
+  for (const Case& c :
+       {Case{{0, 800}, -1}, Case{{0}, -1}, Case{{}, -1}, Case{{7}, 7}, Case{{0, 5, 800}, 5}}) {
+    catalogue->itemMasterList.clear();
+    for (int id : c.ids)
+      catalogue->itemMasterList.push_back(Row(id, "row"));
+    const ItemMasterData* row = catalogue->GetRandomItem();
+    EXPECT_EQ(row ? row->itemID : -1, c.expected) << c.ids.size() << " rows";
+  }
+}
+
 }  // namespace

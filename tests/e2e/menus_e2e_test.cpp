@@ -1,0 +1,282 @@
+// The item menu, the ranking board and the push listener played in the real arena program on
+// the embedded backend, with the backend seeded and read through the operators' own API.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "services/cloud/cloud_admin.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pa::cloud::Json;
+
+// One arena run, its script fed line by line on standard input, so a test can act from
+// outside (as an operator does) while the game runs.
+class Arena {
+ public:
+  // `realtime`: frames paced to the wall clock, for runs that meet the room server.
+  Arena(const fs::path& dataDir, const std::vector<std::string>& env, bool realtime = false) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(in[1]);
+      close(out[0]);
+      for (const std::string& e : env)
+        putenv(const_cast<char*>(e.c_str()));
+      std::vector<const char*> args = {PA_ARENA_PATH, "--headless",    "--room",   "127.0.0.1:0",
+                                       "--data-dir",  dataDir.c_str(), "--script", "-"};
+      if (realtime) args.push_back("--realtime");
+      args.push_back(nullptr);
+      execv(PA_ARENA_PATH, const_cast<char* const*>(args.data()));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+    fcntl(output_, F_SETFL, O_NONBLOCK);
+    signal(SIGPIPE, SIG_IGN);
+  }
+  ~Arena() {
+    if (pid_ > 0) Finish();
+  }
+
+  void Send(const std::string& lines) {
+    std::string all = lines.back() == '\n' ? lines : lines + "\n";
+    for (std::size_t at = 0; at < all.size();) {
+      const ssize_t n = write(input_, all.data() + at, all.size() - at);
+      if (n <= 0) return;
+      at += static_cast<std::size_t>(n);
+    }
+  }
+  // Reads until `needle` has been printed `count` times or `seconds` of real time pass.
+  bool WaitFor(const std::string& needle, double seconds, int count = 1) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      Read(50);
+      if (Count(needle) >= count) return true;
+    }
+    return false;
+  }
+  // Closes the script and waits for the end of the run; the exit code.
+  int Finish() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      Read(50);
+      if (std::chrono::steady_clock::now() > end) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+    }
+    Read(0);
+    pid_ = -1;
+    close(output_);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  int Count(const std::string& needle) const {
+    int n = 0;
+    for (std::size_t at = output_text.find(needle); at != std::string::npos;
+         at = output_text.find(needle, at + needle.size()))
+      ++n;
+    return n;
+  }
+
+  std::string output_text;
+
+ private:
+  void Read(int timeoutMs) {
+    pollfd p{output_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(output_, buffer, sizeof buffer)) > 0)
+      output_text.append(buffer, static_cast<std::size_t>(n));
+  }
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+};
+
+constexpr const char* kItem = "Canvas/MainMenu/Menus/ItemMenu";
+constexpr const char* kRank = "Canvas/MainMenu/Menus/RankMenu/Board";
+// The menu scene counts as reached once its controller took the cover down.
+constexpr const char* kReachMenu =
+    "expect-scene title 5\n"
+    "tap Canvas/Screen\n"
+    "expect-scene setting 15\n"
+    "expect-active AppManager/LoadCanvas/Raycast false 15\n";
+
+class MenusE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "arena-menus-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dataDir = pattern;
+    // The first start makes the character "Hero".
+    Arena first(dataDir, kNoAds);
+    first.Send(
+        "expect-scene title 5\ntap Canvas/Screen\nexpect-scene create 15\n"
+        "expect-active AppManager/LoadCanvas/Raycast false 5\ntype Canvas/NameField Hero\n"
+        "expect-scene setting 15\n");
+    ASSERT_EQ(first.Finish(), 0) << first.output_text;
+    std::string error;
+    admin = pa::cloud::CloudAdmin::Embedded(dataDir.string(), error);
+    ASSERT_TRUE(admin) << error;
+  }
+  void TearDown() override {
+    admin.reset();
+    std::error_code ignored;
+    fs::remove_all(dataDir, ignored);
+  }
+
+  Json Hero() {
+    std::vector<Json> players;
+    EXPECT_FALSE(admin->ShowPlayer("Hero", players));
+    EXPECT_EQ(players.size(), 1u);
+    return players.empty() ? Json() : players[0];
+  }
+  void SetItem(int slot, int id, int exp, int option0) {
+    const Json item = Hero()["items"][slot];
+    ASSERT_FALSE(admin->Update("item", item["objectId"],
+                               {{"item_id", id}, {"exp", exp}, {"option0", option0}}));
+  }
+  void AddPlayer(const std::string& name, int level) {
+    std::string id;
+    pa::CloudAcl acl;
+    acl.publicRead = true;
+    ASSERT_FALSE(admin->Create(
+        "player", {{"userName", "u-" + name}, {"playerName", name}, {"level", level}, {"exp", 0}},
+        acl, id));
+  }
+  static std::string Expect(const std::string& path, const std::string& text) {
+    return "expect-text " + path + " \"" + text + "\" 5\n";
+  }
+
+  const std::vector<std::string> kNoAds = {"PA_ADS_PRIMARY_FILL=0", "PA_ADS_FALLBACK_FILL=0"};
+  fs::path dataDir;
+  std::unique_ptr<pa::cloud::CloudAdmin> admin;
+};
+
+TEST_F(MenusE2E, EquipDiscardAndPandoraBoxesAreStoredInTheBackend) {
+  SetItem(3, 2, 450, 1);  // Iron Sword+1
+  SetItem(2, 3, 100, 0);  // Knight Blade
+  const std::string item = kItem;
+  Arena run(dataDir, {"PA_ADS_PRIMARY_FILL=1", "PA_ADS_PRIMARY_RELOAD=0", "PA_ADS_FALLBACK_FILL=0",
+                      "PA_ADS_SEED=7"});
+  run.Send(std::string(kReachMenu) + "tap Canvas/MainMenu/Tabs/Tab1/Button\nwait 0.5\n" +
+           Expect(item + "/Status/Name", "木の剣") + "expect-active " + item +
+           "/Status/EquipButton false\n"
+           // Equip from slot 3: the two swap and slot 0 is shown.
+           "tap " +
+           item + "/Slot3\n" + Expect(item + "/Status/Name", "鉄の剣+1") + "tap " + item +
+           "/Status/EquipButton\n" + Expect(item + "/Status/Name", "鉄の剣+1") + "expect-active " +
+           item +
+           "/Status/EquipButton false\n"
+           // Discard slot 2: it becomes a free slot with the Pandora panel.
+           "tap " +
+           item + "/Slot2\ntap " + item + "/Status/RemoveButton\n" +
+           Expect("Canvas/Dialog/Panel/Message", "アイテムを捨てますか") +
+           "tap Canvas/Dialog/Panel/Yes\nexpect-active " + item +
+           "/Pandora true 2\n"
+           // A skipped video gives nothing.
+           "tap " +
+           item +
+           "/Pandora/PandoraButton\ntap Canvas/Dialog/Panel/Yes\n"
+           "expect-active AdsOverlay true 5\nwait 5.5\ntap AdsOverlay/Skip\n"
+           "expect-active AdsOverlay false 5\nwait 1\nexpect-active " +
+           item +
+           "/Pandora true\n"
+           // A video watched to the end fills the slot.
+           "tap " +
+           item +
+           "/Pandora/PandoraButton\ntap Canvas/Dialog/Panel/Yes\n"
+           "expect-active AdsOverlay true 5\nwait 15.5\ntap AdsOverlay/Close\n"
+           "expect-active " +
+           item +
+           "/Status true 5\nwait 1\n"
+           "expect-active " +
+           item + "/SaveNotice false\n");
+  ASSERT_EQ(run.Finish(), 0) << run.output_text;
+
+  const Json hero = Hero();
+  const Json& items = hero["items"];
+  EXPECT_EQ(items[0]["item_id"], 2);
+  EXPECT_EQ(items[0]["exp"], 450);
+  EXPECT_EQ(items[0]["option0"], 1);
+  EXPECT_EQ(items[3]["item_id"], 1);
+  EXPECT_EQ(items[3]["option0"], 0);
+  EXPECT_NE(items[2]["item_id"], 0) << "the box's item is stored";
+  EXPECT_NE(items[2]["item_id"], 800) << "never the debug row";
+  EXPECT_EQ(items[2]["exp"], 0);
+  for (int slot : {1, 4, 5, 6})
+    EXPECT_EQ(items[slot]["item_id"], 0) << "slot " << slot;
+}
+
+TEST_F(MenusE2E, RankingPushListenerAndNotificationsFromTheOperator) {
+  AddPlayer("Taro", 25);
+  AddPlayer("Hanako", 5);
+  const std::string rank = kRank;
+  {
+    // Three players: lines 0 to 2, the rest as the board started.
+    Arena run(dataDir, kNoAds);
+    run.Send(std::string(kReachMenu) + "tap Canvas/MainMenu/Tabs/Tab2/Button\n" +
+             Expect(rank + "/Row0/Line", " 1.  Lv  25  Taro") +
+             Expect(rank + "/Row1/Line", " 2.  Lv   5  Hanako") +
+             Expect(rank + "/Row2/Line", " 3.  Lv   1  Hero") +
+             Expect(rank + "/Row0/Level", "Lv 25") + Expect(rank + "/Row1/Name", "Hanako"));
+    ASSERT_TRUE(run.WaitFor("ok expect-text " + rank + "/Row1/Name", 30)) << run.output_text;
+    // Seventeen more join; within the hour the board keeps what it shows.
+    for (int i = 0; i < 17; ++i)
+      AddPlayer("P" + std::to_string(i + 1), 100 - i);
+    run.Send(
+        "tap Canvas/MainMenu/Tabs/Tab0/Button\nwait 1\ntap Canvas/MainMenu/Tabs/Tab2/Button\n"
+        "wait 1\n" +
+        Expect(rank + "/Row0/Line", " 1.  Lv  25  Taro") + "expect-text " + rank +
+        "/Row3/Line \"\"\n");
+    ASSERT_EQ(run.Finish(), 0) << run.output_text;
+  }
+
+  // A new menu scene asks again. Through a game and back the scene holding the push listener
+  // loads twice, and each event is still logged once. The game meets its room server, so this
+  // run keeps to the wall clock.
+  Arena run(dataDir, kNoAds, true);
+  run.Send(std::string(kReachMenu) + "tap Canvas/MainMenu/Tabs/Tab2/Button\n" +
+           Expect(rank + "/Row0/Line", " 1.  Lv 100  P1") +
+           Expect(rank + "/Row9/Line", "10.  Lv  91  P10") +
+           "tap Canvas/MainMenu/Tabs/Tab0/Button\nwait 1\n"
+           "tap Canvas/MainMenu/Menus/TopMenu/BattleButton\nexpect-scene game 5\n"
+           "expect-active Canvas/NamePlates/NamePlate(Clone) true 10\n"
+           "tap Canvas/ReturnButton\nexpect-scene setting 5\n"
+           "expect-active AppManager/LoadCanvas/Raycast false 15\n");
+  // Back in the menu: the second time its cover came down.
+  ASSERT_TRUE(run.WaitFor("ok expect-active AppManager/LoadCanvas/Raycast false", 60, 2))
+      << run.output_text;
+  ASSERT_FALSE(admin->SendPush("maintenance at five"));
+  run.Send("wait 3\n");
+  EXPECT_TRUE(run.WaitFor("OnNotificationReceived", 20)) << run.output_text;
+  ASSERT_EQ(run.Finish(), 0) << run.output_text;
+  EXPECT_EQ(run.Count("OnRegistrationSucceeded"), 1) << run.output_text;
+  EXPECT_EQ(run.Count("OnNotificationReceived"), 1) << run.output_text;
+}
+
+}  // namespace
