@@ -51,14 +51,16 @@ struct LogStyle {
   int fontSize;
   Color color;
   float outline;
+  float lift;    // design units above the point it is shown at, at first
   float rise;    // design units over the whole life
   float life;    // seconds
   float fadeAt;  // seconds: fully shown until then
   float pop;     // starting scale, eased back to 1
 };
 
-constexpr LogStyle kBattleLog{52, {1, 0.42f, 0.22f, 1}, 3, 110, 0.9f, 0.45f, 1.6f};
-constexpr LogStyle kMessageLog{38, {0.55f, 0.95f, 1, 1}, 2.5f, 150, 1.6f, 1.0f, 1.2f};
+constexpr LogStyle kBattleLog{52, {1, 0.42f, 0.22f, 1}, 3, 0, 110, 0.9f, 0.45f, 1.6f};
+// Messages start clear of the name plate that stands over the player they are about.
+constexpr LogStyle kMessageLog{38, {0.55f, 0.95f, 1, 1}, 2.5f, 60, 150, 1.6f, 1.0f, 1.2f};
 
 std::shared_ptr<const AnimatorController> LogAnimation(const LogStyle& style) {
   auto controller = std::make_shared<AnimatorController>();
@@ -71,7 +73,7 @@ std::shared_ptr<const AnimatorController> LogAnimation(const LogStyle& style) {
     if (!label) return;
     const float u = t / style.life;
     const float eased = 1 - (1 - u) * (1 - u);  // quick at first, settling
-    static_cast<RectTransform*>(label)->SetAnchoredPosition({0, style.rise * eased});
+    static_cast<RectTransform*>(label)->SetAnchoredPosition({0, style.lift + style.rise * eased});
     const float popT = std::min(t / 0.15f, 1.0f);
     const float scale = style.pop + (1 - style.pop) * popT;
     label->SetLocalScale({scale, scale, 1});
@@ -89,6 +91,7 @@ void BuildLog(GameObject& root, const LogStyle& style,
   group->SetBlocksRaycasts(false);
   GameObject* label = GameObject::CreateUI("Text", root.transform());
   ui::RectOf(label)->Stretch();
+  ui::RectOf(label)->SetAnchoredPosition({0, style.lift});
   AddOutlinedText(*label, style.fontSize, style.color, style.outline);
   label->transform()->SetLocalScale({style.pop, style.pop, 1});
   root.AddComponent<ScreenLog>();
