@@ -58,6 +58,30 @@ TEST_F(DrawListTest, UiComesInHierarchyOrderWithGroupAlphaClipAndFill) {
   EXPECT_FLOAT_EQ(list.ui[2].fontPixels, 32);
 }
 
+TEST_F(DrawListTest, AnOutlineFadesWithItsTextAndScalesWithTheScreen) {
+  GameObject* canvas = GameObject::CreateUI("Canvas");
+  canvas->AddComponent<Canvas>();
+  GameObject* log = Ui("log", canvas->transform(), {0, 0}, {300, 80});
+  log->transform()->SetLocalScale({0.5f, 0.5f, 1});  // a log part-way through its pop
+  log->AddComponent<CanvasGroup>()->SetAlpha(0.5f);
+  log->AddComponent<Text>()->SetText("27");
+  auto* ring = log->AddComponent<Outline>();
+  ring->SetEffectColor({0, 0, 0, 0.8f});
+  ring->SetEffectDistance({2, -3});
+  GameObject* plain = Ui("plain", canvas->transform(), {0, 100}, {300, 80});
+  plain->AddComponent<Text>()->SetText("no ring");
+  plain->AddComponent<Outline>()->SetEnabled(false);
+  runtime.Step();
+
+  DrawList list;
+  BuildDrawList(list);
+  ASSERT_EQ(list.ui.size(), 2u);
+  EXPECT_FLOAT_EQ(list.ui[0].outlineColor.a, 0.4f) << "a fading log takes its ring with it";
+  EXPECT_FLOAT_EQ(list.ui[0].outlinePixels, 1.5f * canvas->GetComponent<Canvas>()->scaleFactor())
+      << "the wider way, in screen pixels";
+  EXPECT_EQ(list.ui[1].outlineColor.a, 0) << "a disabled outline draws no ring";
+}
+
 TEST_F(DrawListTest, SpritesSortByOrderAndCarryTheirPlacement) {
   auto tex = std::make_shared<Texture>("t", 4, 4);
   SpriteRef sprite = Resources::MakeSprite(tex, 4);
