@@ -168,10 +168,11 @@ int AutomationDriver::Run(std::istream& script) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     int code = 0;
-    if (!Execute(line, number, code)) {
-      out_.flush();
-      return code;
-    }
+    const bool ok = Execute(line, number, code);
+    // Line by line, so whoever watches a run (a test pacing several players) sees each result
+    // as it happens.
+    out_.flush();
+    if (!ok) return code;
   }
   out_.flush();
   return 0;

@@ -1,11 +1,14 @@
 // What a fight shows, by name, for tools that watch a running game (the automation driver's
-// `value`, `expect-value` and "@NAME=VALUE" paths): a fighting object's status.
+// `value`, `expect-value` and "@NAME=VALUE" paths): a fighting object's status, the text of a
+// name plate, and the room a game scene joined.
 
 #include <optional>
 #include <string>
 
 #include "content/battle/register_battle.h"
+#include "game/battle/net/network_manager.h"
 #include "game/battle/objects/object_base.h"
+#include "game/battle/view/name_plate.h"
 #include "platform/engine.h"
 
 namespace pa::content::battle {
@@ -29,6 +32,16 @@ void RegisterBattleValues() {
   RegisterStatusValue("STR", [](const ObjectStatus& s) { return std::to_string(s.STR); });
   RegisterStatusValue("VIT", [](const ObjectStatus& s) { return std::to_string(s.VIT); });
   RegisterStatusValue("ItemID", [](const ObjectStatus& s) { return std::to_string(s.ItemID); });
+  Inspector::RegisterValue("plate", [](const GameObject& o) -> std::optional<std::string> {
+    const auto* plate = o.GetComponent<NamePlate>();
+    if (!plate || !plate->m_NameText) return std::nullopt;
+    return plate->m_NameText->text();
+  });
+  Inspector::RegisterValue("room", [](const GameObject& o) -> std::optional<std::string> {
+    const auto* network = o.GetComponent<NetworkManager>();
+    if (!network) return std::nullopt;
+    return network->room;
+  });
 }
 
 }  // namespace pa::content::battle

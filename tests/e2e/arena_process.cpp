@@ -1,0 +1,87 @@
+#include "arena_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#ifndef PA_ARENA_PATH
+#error "PA_ARENA_PATH names the arena program"
+#endif
+
+namespace pa::e2e {
+
+namespace fs = std::filesystem;
+
+ArenaProcess::ArenaProcess(const fs::path& dataDir, const std::string& script,
+                           std::vector<std::string> args) {
+  const fs::path scriptFile = dataDir / "script.txt";
+  std::ofstream(scriptFile) << script;
+  output_ = dataDir / "output.txt";
+  std::vector<std::string> argv = {PA_ARENA_PATH,       "--headless", "--script",
+                                   scriptFile.string(), "--data-dir", dataDir.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int out = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    close(out);
+    // No ad is ever ready: a fight never waits on the simulated networks' random fill.
+    setenv("PA_ADS_PRIMARY_FILL", "0", 1);
+    setenv("PA_ADS_FALLBACK_FILL", "0", 1);
+    std::vector<char*> cargs;
+    for (auto& a : argv)
+      cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    execv(cargs[0], cargs.data());
+    _exit(127);
+  }
+}
+
+ArenaProcess::~ArenaProcess() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+int ArenaProcess::Wait(std::chrono::seconds limit) {
+  if (pid_ <= 0) return -1;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      ::kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ArenaProcess::Output() const {
+  std::ifstream in(output_);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "arena-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data())) path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  if (!path_.empty()) fs::remove_all(path_, ignored);
+}
+
+}  // namespace pa::e2e

@@ -1,0 +1,48 @@
+#pragma once
+
+// One headless arena player as the end-to-end tests run them side by side: its own data
+// folder, its own script, its output in a file, ended by the test if it outlives its time.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pa::e2e {
+
+class ArenaProcess {
+ public:
+  // Starts `arena --headless --script SCRIPT --data-dir DIR` with the extra arguments.
+  ArenaProcess(const std::filesystem::path& dataDir, const std::string& script,
+               std::vector<std::string> args);
+  ~ArenaProcess();
+  ArenaProcess(const ArenaProcess&) = delete;
+  ArenaProcess& operator=(const ArenaProcess&) = delete;
+
+  // The exit code, or -1 when it had to be killed after `limit` or died by a signal.
+  int Wait(std::chrono::seconds limit);
+  // Everything it printed so far: the driver's lines and the game's log.
+  std::string Output() const;
+  bool Printed(const std::string& needle) const {
+    return Output().find(needle) != std::string::npos;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::filesystem::path output_;
+};
+
+// A fresh folder under the system's temporary one, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace pa::e2e
