@@ -188,6 +188,8 @@ void RestClientCost(const ParseCloudBackend::Settings& settings, int saves) {
   Call(*rest, "sign-up", [&](auto d) { rest->SignUp("rest" + cloud::RandomObjectId(), "pw", d); });
   auto player = CloudObject::Create("player");
   player->SetAcl(CloudAcl::PublicReadOwnerWrite(rest->currentUser()->objectId));
+  // The backends take a player record only in its owner's name.
+  player->Set("userName", rest->currentUser()->userName);
   for (int i = 0; i < 7; ++i)
     player->Set("item" + std::to_string(i), CloudObject::Create("item"));
   Call(*rest, "save", [&](auto d) { rest->Save(player, d); });
@@ -199,7 +201,7 @@ void RestClientCost(const ParseCloudBackend::Settings& settings, int saves) {
   double mainThreadUs = 0;
   long requests = 0;
   for (int r = 0; r < saves; ++r) {
-    player->Set("level", 2 + r);
+    player->Set("level", 2 + r % 900);
     for (int i = 0; i < 7; ++i)
       player->GetObject("item" + std::to_string(i))->Set("exp", r + i);
     long before = rest->RequestCount();

@@ -28,6 +28,11 @@ Json ClassSchema::ToJson() const {
   }
   out["indexedKeys"] = indexedKeys;
   out["playerDecreaseOnly"] = playerDecreaseOnly;
+  if (!ownerNameKey.empty()) out["ownerNameKey"] = ownerNameKey;
+  for (const auto& r : ranges)
+    out["ranges"][r.key] = {r.min, r.max};
+  if (!floorZero.empty()) out["floorZero"] = floorZero;
+  if (!ownPointers.empty()) out["ownPointers"] = ownPointers;
   return out;
 }
 
@@ -42,6 +47,13 @@ std::optional<ClassSchema> ClassSchema::FromJson(const Json& json) {
     schema.permissions = json.at("classLevelPermissions");
     schema.indexedKeys = json.value("indexedKeys", std::vector<std::string>{});
     schema.playerDecreaseOnly = json.value("playerDecreaseOnly", std::vector<std::string>{});
+    schema.ownerNameKey = json.value("ownerNameKey", std::string());
+    const Json ranges = json.value("ranges", Json::object());
+    for (const auto& [key, range] : ranges.items())
+      schema.ranges.push_back(
+          {key, range.at(0).get<std::int64_t>(), range.at(1).get<std::int64_t>()});
+    schema.floorZero = json.value("floorZero", std::vector<std::string>{});
+    schema.ownPointers = json.value("ownPointers", std::vector<std::string>{});
     return schema;
   } catch (const Json::exception&) {
     return std::nullopt;
@@ -61,7 +73,12 @@ const std::vector<ClassSchema>& GameClasses() {
                        {}};
     for (int i = 0; i < 7; ++i) {
       player.fields.push_back({"item" + std::to_string(i), "Pointer", "item"});
+      player.ownPointers.push_back("item" + std::to_string(i));
     }
+    // One character per account, found by its user name; level and experience as the game
+    // keeps them (32-bit fields, at most level 1000).
+    player.ownerNameKey = "userName";
+    player.ranges = {{"level", 1, 1000}, {"exp", 0, 2147483647}};
     out.push_back(player);
     out.push_back({"item",
                    {{"item_id", "Number", ""},
@@ -72,11 +89,13 @@ const std::vector<ClassSchema>& GameClasses() {
                    PlayerOwned(),
                    {},
                    {}});
-    out.push_back({"zonbi",
-                   {{"userName", "String", ""}, {"stage", "Number", ""}, {"point", "Number", ""}},
-                   PlayerOwned(),
-                   {"userName"},
-                   {}});
+    ClassSchema zonbi{
+        "zonbi",
+        {{"userName", "String", ""}, {"stage", "Number", ""}, {"point", "Number", ""}},
+        PlayerOwned(),
+        {"userName"},
+        {}};
+    out.push_back(zonbi);
     // Written by the operators only; every client reads it before signing in completes.
     out.push_back({"version",
                    {{"android", "String", ""}, {"ios", "String", ""}, {"exp", "Number", ""}},
@@ -103,6 +122,7 @@ const std::vector<ClassSchema>& GameClasses() {
                     {"protectedFields", {{"*", Json::array()}}}},
                    {"hp"},
                    {"hp"}});
+    out.back().floorZero = {"hp"};
     return out;
   }();
   return classes;

@@ -3,6 +3,7 @@
 // The game's data classes as the operators prepare them (arena-ctl init) and the embedded
 // backend seeds them: keys and their kinds, class-level permissions, indexed keys.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,20 @@ struct ClassSchema {
   // When not empty, players (not operators) may change only these keys of an existing
   // object, and only downwards: the shared boss's hit points.
   std::vector<std::string> playerDecreaseOnly;
+  // The key that names the owning user (records are looked up by it): a player sets it only
+  // to their own user name, and owns at most one object of the class.
+  std::string ownerNameKey = {};
+  // Whole-number keys and the game's range for each; a player's write outside it is refused.
+  struct Range {
+    std::string key;
+    std::int64_t min;
+    std::int64_t max;
+  };
+  std::vector<Range> ranges = {};
+  // Keys never stored below 0, whoever writes: a write that would go lower stores 0.
+  std::vector<std::string> floorZero = {};
+  // Pointer keys a player may set only to objects they may write themselves.
+  std::vector<std::string> ownPointers = {};
 
   const Field* FindField(const std::string& key) const {
     for (const auto& f : fields) {

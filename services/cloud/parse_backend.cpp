@@ -69,6 +69,7 @@ CloudError FromParse(long status, const Json& answer) {
     case 106:
     case 107:
     case 111:
+    case 142:  // a cloud-code rule refused the value
     case 200:
     case 201:
       return Fail(Code::InvalidInput, message);

@@ -26,7 +26,7 @@ bool FitsField(const ClassSchema::Field& field, const Json& value) {
 
 // The shared boss: players only take hit points off, the operators do the rest.
 CloudError CheckDecreaseOnly(const ClassSchema& schema, const StoredObject& stored,
-                             SaveEntry& entry) {
+                             const SaveEntry& entry) {
   const auto& limited = schema.playerDecreaseOnly;
   auto isLimited = [&](const std::string& key) {
     return std::find(limited.begin(), limited.end(), key) != limited.end();
@@ -44,12 +44,8 @@ CloudError CheckDecreaseOnly(const ClassSchema& schema, const StoredObject& stor
   if (entry.acl) {
     return Fail(Code::AccessDenied, "players may not change who can write " + entry.className);
   }
-  for (auto& [key, amount] : entry.increments) {
+  for (const auto& [key, amount] : entry.increments) {
     if (!isLimited(key) || amount > 0) return refused();
-    // A decrement past what is left stops at 0: the boss falls, it does not go into debt.
-    auto it = stored.data.find(key);
-    if (it != stored.data.end() && it->is_number_integer() && it->get<std::int64_t>() >= 0)
-      amount = std::max(amount, -it->get<std::int64_t>());
   }
   return CloudError::Ok();
 }
@@ -65,7 +61,73 @@ CloudError CheckNewKey(const SaveCaller& caller, const ClassSchema& schema,
               "Permission denied for action addField on class " + schema.name + ".");
 }
 
+// A player's value of a ranged key, as the write leaves it, must stay in the game's range.
+CloudError CheckRanges(const SaveCaller& caller, const ClassSchema& schema,
+                       const StoredObject& stored, const SaveEntry& entry) {
+  if (caller.master) return CloudError::Ok();
+  for (const auto& range : schema.ranges) {
+    std::optional<double> after;
+    if (auto it = entry.set.find(range.key); it != entry.set.end() && it->is_number()) {
+      after = it->get<double>();
+    }
+    if (auto inc = entry.increments.find(range.key); inc != entry.increments.end()) {
+      auto it = stored.data.find(range.key);
+      const double base = it != stored.data.end() && it->is_number() ? it->get<double>() : 0;
+      after = base + static_cast<double>(inc->second);
+    }
+    if (!after) continue;
+    if (*after < static_cast<double>(range.min) || *after > static_cast<double>(range.max) ||
+        *after != static_cast<double>(static_cast<std::int64_t>(*after))) {
+      return Fail(Code::InvalidInput, "\"" + range.key + "\" of class " + schema.name +
+                                          " must be a whole number from " +
+                                          std::to_string(range.min) + " to " +
+                                          std::to_string(range.max));
+    }
+  }
+  return CloudError::Ok();
+}
+
+// Keys kept at 0 or above: a set below 0 stores 0, a decrement past what is left stops at 0
+// (the boss falls, it does not go into debt).
+void FloorAtZero(const ClassSchema& schema, const StoredObject& stored, SaveEntry& entry) {
+  for (const auto& key : schema.floorZero) {
+    if (auto it = entry.set.find(key);
+        it != entry.set.end() && it->is_number() && it->get<double>() < 0) {
+      *it = 0;
+    }
+    if (auto inc = entry.increments.find(key); inc != entry.increments.end()) {
+      auto it = stored.data.find(key);
+      const std::int64_t base =
+          it != stored.data.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+      inc->second = std::max(inc->second, -std::max<std::int64_t>(base, 0));
+    }
+  }
+}
+
 }  // namespace
+
+CloudError CheckOwnership(const SaveCaller& caller, const ClassSchema& schema,
+                          const SaveEntry& entry, const OwnershipFacts& facts) {
+  if (caller.master) return CloudError::Ok();
+  if (!schema.ownerNameKey.empty()) {
+    const auto owner = entry.set.find(schema.ownerNameKey);
+    const bool own = owner != entry.set.end() && owner->is_string() &&
+                     owner->get<std::string>() == facts.userName && !facts.userName.empty();
+    if (entry.objectId.empty() ? !own : owner != entry.set.end() && !own) {
+      return Fail(Code::AccessDenied, "\"" + schema.ownerNameKey + "\" of class " + schema.name +
+                                          " must be the signed-in player's own user name");
+    }
+    if (entry.objectId.empty() && facts.ownsOne) {
+      return Fail(Code::AccessDenied,
+                  "this account already has its object of class " + schema.name);
+    }
+  }
+  if (!facts.foreignPointers.empty()) {
+    return Fail(Code::AccessDenied, "\"" + facts.foreignPointers.front() + "\" of class " +
+                                        schema.name + " must point to the player's own object");
+  }
+  return CloudError::Ok();
+}
 
 CloudError CheckSaveAllowed(const SaveCaller& caller, const ClassSchema& schema,
                             const SaveEntry& entry) {
@@ -97,6 +159,8 @@ CloudError CheckSaveRules(const SaveCaller& caller, const ClassSchema& schema,
   for (const auto& [key, amount] : entry.increments) {
     if (auto e = CheckNewKey(caller, schema, key)) return e;
   }
+  if (auto e = CheckRanges(caller, schema, stored, entry)) return e;
+  FloorAtZero(schema, stored, entry);
   return CloudError::Ok();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/cloud.h"
 #include "services/cloud/game_schema.h"
@@ -35,6 +36,20 @@ CloudError CheckSaveAllowed(const SaveCaller& caller, const ClassSchema& schema,
 // players may only lower, new keys and the kinds of known ones. May adjust `entry`.
 CloudError CheckSaveRules(const SaveCaller& caller, const ClassSchema& schema,
                           const StoredObject& stored, SaveEntry& entry);
+
+// What the store looked up for the ownership rules of one entry.
+struct OwnershipFacts {
+  std::string userName;  // the caller's
+  bool ownsOne = false;  // the caller already owns an object of the class (asked on creates)
+  // Pointer keys of the entry that lead to objects the caller may not write, or to none.
+  std::vector<std::string> foreignPointers;
+};
+
+// Whether a player may write this entry's owner name and pointers: records named after
+// another user, a second record of one's own, and slots holding another player's objects are
+// refused. Operators are not limited.
+CloudError CheckOwnership(const SaveCaller& caller, const ClassSchema& schema,
+                          const SaveEntry& entry, const OwnershipFacts& facts);
 
 // Merges the entry's keys, increments and access control into `stored`; the increments' new
 // values go to `result`. Fails on an increment of a non-integer key, `stored` then half merged.

@@ -555,6 +555,35 @@ void SqliteStore::WriteIndex(const ClassSchema& schema, const std::string& objec
   }
 }
 
+CloudError SqliteStore::LookUpOwnership(const ClassSchema& schema, const SaveEntry& entry,
+                                        const std::string& userId, OwnershipFacts& facts) {
+  {
+    auto st = Prepare("SELECT username FROM cloud_user WHERE id = ?");
+    st->Bind(userId);
+    if (st->Step() == SQLITE_ROW) facts.userName = st->Text(0);
+  }
+  if (!schema.ownerNameKey.empty() && entry.objectId.empty() && !facts.userName.empty()) {
+    auto st =
+        Prepare("SELECT 1 FROM cloud_object WHERE class = ? AND json_extract(data, ?) = ? LIMIT 1");
+    st->Bind(schema.name).Bind("$." + schema.ownerNameKey).Bind(facts.userName);
+    facts.ownsOne = st->Step() == SQLITE_ROW;
+  }
+  for (const auto& key : schema.ownPointers) {
+    auto it = entry.set.find(key);
+    if (it == entry.set.end() || it->is_null()) continue;
+    auto st = Prepare("SELECT acl FROM cloud_object WHERE id = ? AND class = ?");
+    st->Bind(it->value("objectId", "")).Bind(it->value("className", ""));
+    bool writable = false;
+    if (st->Step() == SQLITE_ROW) {
+      const std::string aclText = st->Text(0);
+      const auto acl = DecodeAcl(Json::parse(aclText, nullptr, false));
+      writable = aclText.empty() || (acl && acl->CanWrite(userId));
+    }
+    if (!writable) facts.foreignPointers.push_back(key);
+  }
+  return CloudError::Ok();
+}
+
 CloudError SqliteStore::LoadStored(const SaveEntry& entry, StoredObject& stored) {
   auto st = Prepare("SELECT data, acl, created FROM cloud_object WHERE id = ? AND class = ?");
   st->Bind(entry.objectId).Bind(entry.className);
@@ -613,6 +642,11 @@ CloudError SqliteStore::SaveOne(const std::string& userId, bool master, SaveEntr
     if (auto e = LoadStored(entry, stored)) return e;
   }
   if (auto e = CheckSaveRules(caller, *schema, stored, entry)) return e;
+  if (!master && (!schema->ownerNameKey.empty() || !schema->ownPointers.empty())) {
+    OwnershipFacts facts;
+    if (auto e = LookUpOwnership(*schema, entry, userId, facts)) return e;
+    if (auto e = CheckOwnership(caller, *schema, entry, facts)) return e;
+  }
   if (auto e = ApplySave(entry, stored, result)) return e;
   return WriteObject(*schema, entry, stored, result);
 }

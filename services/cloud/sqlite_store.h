@@ -132,6 +132,10 @@ class SqliteStore {
   CloudError BuildFind(const CloudQuery& query, const std::string& userId, std::string& sql,
                        std::vector<CloudValue>& binds, const ClassSchema*& schema);
   // The store's side of one save entry: reading the object before the rules, writing it after.
+  // The caller's user name, whether they own an object of the class already, and which of
+  // the entry's own-pointer keys lead elsewhere.
+  CloudError LookUpOwnership(const ClassSchema& schema, const SaveEntry& entry,
+                             const std::string& userId, OwnershipFacts& facts);
   CloudError LoadStored(const SaveEntry& entry, StoredObject& stored);
   CloudError WriteObject(const ClassSchema& schema, SaveEntry& entry, const StoredObject& stored,
                          SaveResult& result);

@@ -211,10 +211,16 @@ TEST_P(CloudContract, QueriesFilterOrderAndLimit) {
   const int base =
       1000000 + static_cast<int>(std::hash<std::string>{}(UniqueName("l")) % 1000) * 100;
   std::string tag = UniqueName("rank");
+  // Twelve records under one name and past the game's levels: only the operators write such.
   for (int i = 0; i < 12; ++i) {
-    auto player = NewPlayer(client, tag + "-" + std::to_string(i), base + (i * 7) % 12);
-    player->Set("userName", tag);
-    ASSERT_FALSE(Save(client, player)) << i;
+    std::string id;
+    ASSERT_FALSE(kind_->Admin().Create("player",
+                                       {{"userName", tag},
+                                        {"playerName", tag + "-" + std::to_string(i)},
+                                        {"level", base + (i * 7) % 12},
+                                        {"exp", 0}},
+                                       CloudAcl{true, false, {}, {}}, id))
+        << i;
   }
   std::vector<CloudObjectPtr> found;
   ASSERT_FALSE(Find(client, CloudQuery("player").OrderByDescending("level").Limit(10), found));
@@ -379,6 +385,121 @@ TEST_P(CloudContract, PlayersOnlyLowerABosssHitPoints) {
   }
 }
 
+TEST_P(CloudContract, ABossNeverGoesBelowZeroHitPoints) {
+  std::string id;
+  ASSERT_FALSE(kind_->Admin().CreateBoss(300, 3, 12, id));
+  CloudBackend& player = SignedIn();
+  struct Case {
+    const char* what;
+    std::function<void(CloudObject&)> change;
+  };
+  const Case cases[] = {
+      {"set far below 0", [](CloudObject& b) { b.Set("hp", -1000000000000LL); }},
+      {"decrement past 0", [](CloudObject& b) { b.Increment("hp", -1000000); }},
+      {"decrement at 0", [](CloudObject& b) { b.Increment("hp", -1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto boss = CloudObject::WithoutData("eventboss", id);
+    ASSERT_FALSE(Fetch(player, boss));
+    c.change(*boss);
+    CloudError e = Save(player, boss);
+    EXPECT_FALSE(e) << e.message;
+    auto check = CloudObject::WithoutData("eventboss", id);
+    ASSERT_FALSE(Fetch(player, check));
+    EXPECT_EQ(check->GetLong("hp"), 0);
+  }
+}
+
+TEST_P(CloudContract, APlayerRecordCarriesItsOwnersNameAndThereIsOnePerAccount) {
+  std::string victim;
+  CloudBackend& owner = SignedIn(&victim);
+  std::string cheatName;
+  CloudBackend& cheat = SignedIn(&cheatName);
+
+  // A record made in another player's name is refused.
+  auto fake = NewPlayer(cheat, "Fake", 1);
+  fake->Set("userName", victim);
+  EXPECT_EQ(Save(cheat, fake).code, Code::AccessDenied);
+  auto nameless = NewPlayer(cheat, "Nameless", 1);
+  nameless->Set("userName", "");
+  EXPECT_EQ(Save(cheat, nameless).code, Code::AccessDenied);
+
+  // Their own record, once; not a second; and not renamed after another player.
+  auto mine = NewPlayer(cheat, "Mine", 1);
+  ASSERT_FALSE(Save(cheat, mine));
+  auto second = NewPlayer(cheat, "Second", 1);
+  EXPECT_EQ(Save(cheat, second).code, Code::AccessDenied);
+  mine->Set("userName", victim);
+  EXPECT_EQ(Save(cheat, mine).code, Code::AccessDenied);
+
+  // The real owner still makes theirs, and the lookup by name finds only it.
+  ASSERT_FALSE(Save(owner, NewPlayer(owner, "Real", 1)));
+  std::vector<CloudObjectPtr> found;
+  ASSERT_FALSE(Find(owner, CloudQuery("player").WhereEqualTo("userName", victim), found));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->GetString("playerName"), "Real");
+}
+
+TEST_P(CloudContract, APlayerRecordOutsideTheGamesRangesIsRefused) {
+  CloudBackend& other = SignedIn();
+  auto theirs = NewPlayer(other, "Other", 1);
+  ASSERT_FALSE(Save(other, theirs));
+  const std::string theirItem = theirs->GetObject("item3")->objectId();
+
+  CloudBackend& client = SignedIn();
+  auto player = NewPlayer(client, "Ranged", 1);
+  ASSERT_FALSE(Save(client, player));
+  struct Case {
+    const char* what;
+    std::function<void(CloudObject&)> change;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"level 0", [](CloudObject& p) { p.Set("level", 0); }, false},
+      {"level 1001", [](CloudObject& p) { p.Set("level", 1001); }, false},
+      {"level raised past 1000", [](CloudObject& p) { p.Increment("level", 5000); }, false},
+      {"a fraction of a level", [](CloudObject& p) { p.Set("level", 2.5); }, false},
+      {"negative experience", [](CloudObject& p) { p.Set("exp", -1); }, false},
+      {"another player's item in a slot",
+       [&](CloudObject& p) { p.Set("item3", CloudObject::WithoutData("item", theirItem)); }, false},
+      {"an item that does not exist",
+       [](CloudObject& p) { p.Set("item3", CloudObject::WithoutData("item", "nosuchitem")); },
+       false},
+      {"level 1000 and experience",
+       [](CloudObject& p) {
+         p.Set("level", 1000);
+         p.Set("exp", 2000000000);
+       },
+       true},
+      {"slots exchanged",
+       [](CloudObject& p) {
+         auto first = p.GetObject("item0");
+         p.Set("item0", p.GetObject("item1"));
+         p.Set("item1", first);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto record = CloudObject::WithoutData("player", player->objectId());
+    ASSERT_FALSE(Fetch(client, record));
+    const std::int64_t level = record->GetLong("level");
+    c.change(*record);
+    CloudError e = Save(client, record);
+    EXPECT_EQ(!e, c.allowed) << e.message;
+    auto check = CloudObject::WithoutData("player", player->objectId());
+    ASSERT_FALSE(Fetch(client, check));
+    if (!c.allowed) {
+      EXPECT_EQ(check->GetLong("level"), level);
+      EXPECT_NE(check->GetObject("item3")->objectId(), theirItem);
+    }
+  }
+  // A new record is held to the same ranges.
+  CloudBackend& fresh = SignedIn();
+  EXPECT_TRUE(Save(fresh, NewPlayer(fresh, "Too high", 5000)));
+}
+
 TEST_P(CloudContract, IncrementsFromTwoClientsInterleaveWithoutLoss) {
   std::string id;
   ASSERT_FALSE(kind_->Admin().CreateBoss(1000, 0, 1, id));
@@ -469,8 +590,8 @@ TEST_P(CloudContract, AWriteSentAgainUnderItsWriteIdCountsOnce) {
 }
 
 TEST_P(CloudContract, BadInputFailsThroughTheCallbackAndWritesNothing) {
-  CloudBackend& client = SignedIn();
-  std::string tag = UniqueName("bad");
+  std::string user;
+  CloudBackend& client = SignedIn(&user);
   struct Case {
     const char* what;
     std::function<void(CloudObject&)> spoil;
@@ -492,7 +613,6 @@ TEST_P(CloudContract, BadInputFailsThroughTheCallbackAndWritesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto player = NewPlayer(client, "p", 1);
-    player->Set("userName", tag);
     c.spoil(*player);
     CloudError e = Save(client, player);
     EXPECT_TRUE(e);
@@ -500,7 +620,7 @@ TEST_P(CloudContract, BadInputFailsThroughTheCallbackAndWritesNothing) {
     EXPECT_TRUE(player->isNew());
   }
   std::vector<CloudObjectPtr> found;
-  ASSERT_FALSE(Find(client, CloudQuery("player").WhereEqualTo("userName", tag), found));
+  ASSERT_FALSE(Find(client, CloudQuery("player").WhereEqualTo("userName", user), found));
   EXPECT_TRUE(found.empty());
 
   const CloudQuery badQueries[] = {

@@ -84,6 +84,7 @@ for attempt in 1 2 3 4 5; do
   "serverURL": "http://127.0.0.1:$parse_port/parse",
   "allowClientClassCreation": false,
   "cloud": "$cloud_code",
+  "directAccess": false,
   "enableAnonymousUsers": false,
   "idempotencyOptions": {"paths": ["classes/eventboss/.*"], "ttl": 86400},
   "logsFolder": "$work/logs",
