@@ -86,6 +86,9 @@ SqliteCloudBackend::SqliteCloudBackend(std::unique_ptr<cloud::SqliteStore> write
     reader_->WarmUp();
     readerWarm_.store(true, std::memory_order_release);
   });
+  // Saves read the pages they change (an index entry that moves, a new id's place) through
+  // the writer's own mapping: it is read through first as well.
+  Run(Job([](cloud::SqliteStore& store) { store.WarmUp(); }));
   worker_ = std::thread([this] { WorkerLoop(); });
 }
 

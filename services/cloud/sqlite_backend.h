@@ -3,9 +3,9 @@
 // The embedded cloud backend: the game's default, needing nothing but a data folder. One
 // SQLite database that every arena process of the machine shares. Writes run in order on a
 // worker thread of this backend, saves queued together sharing one commit; reads run at once
-// on the caller's thread from a connection of their own (once it has read the file through),
-// unless this backend's own writes are still under way (then they queue behind them, so a
-// client reads what it wrote). Every answer comes from Pump().
+// on the caller's thread from a connection of their own (once it has read the file through, as
+// the writer's does first), unless this backend's own writes are still under way (then they
+// queue behind them, so a client reads what it wrote). Every answer comes from Pump().
 
 #include <atomic>
 #include <chrono>

@@ -154,6 +154,7 @@ class SqliteStore::Transaction {
   }
   ~Transaction() {
     if (ok_ && !committed_ && !sqlite3_get_autocommit(store_.db_)) Run("ROLLBACK");
+    store_.recalled_ = false;
   }
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
@@ -272,19 +273,46 @@ int SqliteStore::SynchronousMode() {
   return st->Step() == SQLITE_ROW ? static_cast<int>(st->Int(0)) : -1;
 }
 
+void SqliteStore::RecallIfUnchanged() {
+  // The pragma's own read starts the transaction's snapshot, so what follows reads the very
+  // file state it reports.
+  auto version = Prepare("PRAGMA data_version");
+  FileState now{version->Step() == SQLITE_ROW ? version->Int(0) : -1, sqlite3_total_changes64(db_)};
+  if (now != seen_ || now.dataVersion < 0) {
+    sessionUsers_.clear();
+    seen_ = now;
+  }
+  recalled_ = now.dataVersion >= 0;
+}
+
 CloudError SqliteStore::Resolve(const Caller& caller, std::string& userId) {
   userId.clear();
   if (caller.master || caller.sessionToken.empty()) return CloudError::Ok();
+  if (recalled_) {
+    auto it = sessionUsers_.find(caller.sessionToken);
+    if (it != sessionUsers_.end()) {
+      userId = it->second;
+      return CloudError::Ok();
+    }
+  }
   auto st = Prepare("SELECT user_id FROM cloud_session WHERE token_digest = ?");
   st->Bind(TokenDigest(caller.sessionToken));
   if (st->Step() != SQLITE_ROW) {
     return Fail(Code::NotSignedIn, "the session has ended; log in again");
   }
   userId = st->Text(0);
+  if (recalled_) sessionUsers_[caller.sessionToken] = userId;
   return CloudError::Ok();
 }
 
 const ClassSchema* SqliteStore::Schema(const std::string& className) {
+  if (!recalled_ || schemaCheckedAt_ != seen_) ReloadSchema();
+  auto it = schemas_.find(className);
+  return it == schemas_.end() ? nullptr : &it->second;
+}
+
+void SqliteStore::ReloadSchema() {
+  if (recalled_) schemaCheckedAt_ = seen_;
   auto version = Prepare("SELECT value FROM cloud_meta WHERE key = 'schema'");
   std::int64_t current = version->Step() == SQLITE_ROW ? version->Int(0) : 0;
   if (current != schemaVersion_) {
@@ -296,8 +324,6 @@ const ClassSchema* SqliteStore::Schema(const std::string& className) {
     }
     schemaVersion_ = current;
   }
-  auto it = schemas_.find(className);
-  return it == schemas_.end() ? nullptr : &it->second;
 }
 
 bool SqliteStore::HasClass(const std::string& className) {
@@ -471,6 +497,7 @@ CloudError SqliteStore::Find(const Caller& caller, const CloudQuery& query,
                              std::vector<StoredRow>& rows) {
   rows.clear();
   Transaction tx(*this, false);
+  RecallIfUnchanged();
   std::string userId;
   if (auto e = Resolve(caller, userId)) return e;
   std::string sql;
@@ -517,6 +544,7 @@ CloudError SqliteStore::Get(const Caller& caller, const std::string& className,
                             const std::string& objectId, StoredRow& row) {
   if (auto e = CheckClassName(className)) return e;
   Transaction tx(*this, false);
+  RecallIfUnchanged();
   std::string userId;
   if (auto e = Resolve(caller, userId)) return e;
   const ClassSchema* schema = Schema(className);

@@ -129,6 +129,7 @@ class SqliteStore {
   bool CreateTables(std::string& error);
   CloudError Resolve(const Caller& caller, std::string& userId);
   const ClassSchema* Schema(const std::string& className);
+  void ReloadSchema();
   CloudError BuildFind(const CloudQuery& query, const std::string& userId, std::string& sql,
                        std::vector<CloudValue>& binds, const ClassSchema*& schema);
   // The store's side of one save entry: reading the object before the rules, writing it after.
@@ -153,6 +154,19 @@ class SqliteStore {
   std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;
   std::unordered_map<std::string, ClassSchema> schemas_;
   std::int64_t schemaVersion_ = -1;
+
+  // Lookups reuse what the file held at the last read while nothing has been written to it
+  // since, by this connection or any other: the schema check and the sessions met.
+  void RecallIfUnchanged();
+  struct FileState {
+    std::int64_t dataVersion = -1;  // moves when another connection commits
+    std::int64_t changes = -1;      // moves when this one writes
+    bool operator==(const FileState&) const = default;
+  };
+  FileState seen_;
+  bool recalled_ = false;  // within a read that found the file as seen_
+  FileState schemaCheckedAt_;
+  std::unordered_map<std::string, std::string> sessionUsers_;  // token → user id
 };
 
 }  // namespace pa::cloud

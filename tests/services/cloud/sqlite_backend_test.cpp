@@ -118,6 +118,34 @@ TEST_F(SqliteBackendTest, PasswordsAndSessionTokensNeverReachTheFileInClear) {
             CloudError::Code::NotSignedIn);
 }
 
+// Reads remember sessions and the schema while the file is unchanged; a log-out or a new class,
+// on the same connection or another one, is seen by the very next read.
+TEST_F(SqliteBackendTest, WhatReadsRememberIsForgottenOnceTheFileChanges) {
+  std::string error;
+  auto reader = SqliteStore::Open(path_, error);
+  auto writer = SqliteStore::Open(path_, error);
+  ASSERT_TRUE(reader && writer) << error;
+  std::string seedError;
+  writer->SeedOnce("1", seedError);
+  std::vector<StoredRow> rows;
+  for (auto* logOutOn : {reader.get(), writer.get()}) {
+    SCOPED_TRACE(logOutOn == reader.get() ? "same connection" : "another connection");
+    SqliteStore::Session session;
+    ASSERT_FALSE(writer->SignUp(UniqueName("u"), "pw", session));
+    for (int read = 0; read < 2; ++read)
+      ASSERT_FALSE(reader->Find({session.token, false}, CloudQuery("player"), rows));
+    ASSERT_FALSE(logOutOn->LogOut(session.token));
+    EXPECT_EQ(reader->Find({session.token, false}, CloudQuery("player"), rows).code,
+              CloudError::Code::NotSignedIn);
+  }
+  ASSERT_EQ(reader->Find({"", false}, CloudQuery("guild"), rows).code, CloudError::Code::NotFound);
+  ClassSchema guild;
+  guild.name = "guild";
+  guild.permissions = {{"find", {{"*", true}}}};
+  ASSERT_FALSE(writer->DefineClass(guild));
+  EXPECT_FALSE(reader->Find({"", false}, CloudQuery("guild"), rows));
+}
+
 TEST_F(SqliteBackendTest, ASaveWithItsChildrenIsAllOrNothing) {
   auto backend = Open();
   ASSERT_FALSE(SignUp(*backend, UniqueName("u"), "pw"));
