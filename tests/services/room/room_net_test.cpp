@@ -29,19 +29,29 @@ class RoomNet : public ::testing::Test {
     return std::make_unique<TestPeer>(server_->Port(), name);
   }
 
-  static void Connect(TestPeer& p, const std::string& version = "0.0.1") {
+  void Connect(TestPeer& p, const std::string& version = "0.0.1") {
     ASSERT_TRUE(p.client.ConnectUsingSettings(version));
-    ASSERT_TRUE(PumpUntil({&p}, [&] { return p.client.inLobby(); })) << "no lobby";
+    ASSERT_TRUE(PumpUntil(WithPlaying(p), [&] { return p.client.inLobby(); })) << "no lobby";
   }
 
-  static void Join(TestPeer& p, const std::string& room, std::uint8_t max = 4,
-                   const std::string& version = "0.0.1", bool publish = true) {
+  void Join(TestPeer& p, const std::string& room, std::uint8_t max = 4,
+            const std::string& version = "0.0.1", bool publish = true) {
     if (!p.client.inLobby()) Connect(p, version);
     ASSERT_TRUE(p.client.JoinOrCreateRoom(room, RoomOptions{max, publish}));
-    ASSERT_TRUE(PumpUntil({&p}, [&] { return p.client.inRoom(); })) << "not joined";
+    ASSERT_TRUE(PumpUntil(WithPlaying(p), [&] { return p.client.inRoom(); })) << "not joined";
+  }
+
+  std::vector<TestPeer*> WithPlaying(TestPeer& p) const {
+    auto peers = playing_;
+    if (std::find(peers.begin(), peers.end(), &p) == peers.end()) peers.push_back(&p);
+    return peers;
   }
 
   std::unique_ptr<ServerProcess> server_;
+  // Players already in the game, pumped while another one connects or joins as a game pumps
+  // every frame: a player left silent past its time-out is dropped by the server and by its
+  // own client, and a slow machine makes joining take that long.
+  std::vector<TestPeer*> playing_;
 };
 
 TEST_F(RoomNet, JoinOrCreateNumbersActorsInJoinOrderAndPublishesPlayers) {
@@ -494,16 +504,15 @@ TEST_F(RoomNet, ACrowdConnectingAtOnceAllGetsInAndTheLastOnePlays) {
 TEST_F(RoomNet, PlayersOnEverySocketOfThePortMeetInOneRoom) {
   StartServer({"--sockets", "4"});
   std::vector<std::unique_ptr<TestPeer>> players;
-  std::vector<TestPeer*> all;
   for (int i = 0; i < 8; ++i) {
     players.push_back(Peer("p" + std::to_string(i)));
-    all.push_back(players.back().get());
     Join(*players.back(), "Battle", 8);
+    playing_.push_back(players.back().get());
   }
   auto& speaker = *players.back();
   const int view = speaker.client.Instantiate("Player/Moulds/Player", {}, {}, 0, false);
   speaker.client.Rpc(view, "HPChangeRPC", RpcTarget::Others, {std::int32_t{3}});
-  ASSERT_TRUE(PumpUntil(all, [&] {
+  ASSERT_TRUE(PumpUntil(playing_, [&] {
     return std::all_of(players.begin(), players.end() - 1,
                        [](const auto& p) { return p->rpcs.size() == 1; });
   })) << "a player on another socket missed the call";
