@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -18,9 +19,11 @@ namespace {
 class Target : public ObjectBase, public ICollisionHit {
  public:
   bool takes = true;
-  std::vector<int> owners;  // owner id of every hit offered
+  std::vector<int> owners;    // owner id of every hit offered
+  std::vector<int> hitsLeft;  // the area's hits left at every offer
   bool OnHitCollision(Collision& col) override {
     owners.push_back(col.ownerID);
+    hitsLeft.push_back(col.hitNum);
     return takes;
   }
 };
@@ -81,7 +84,8 @@ TEST_F(CollisionTest, OneFrameHitsEveryTargetInReachEvenPastItsHitCount) {
   runtime.Step();
   EXPECT_EQ(a->owners.size(), 1u);
   EXPECT_EQ(b->owners.size(), 1u);
-  EXPECT_EQ(area->hitNum, -1);
+  // The second offer came with no hit left.
+  EXPECT_EQ(std::min(a->hitsLeft.at(0), b->hitsLeft.at(0)), 0);
   EXPECT_FALSE(alive.get());  // destroyed at the end of that frame
 }
 
@@ -207,10 +211,11 @@ TEST_F(CollisionTest, AWhirlFollowsItsAttackerAndStaysWhenTheAttackerGoes) {
   runtime.Step();
   EXPECT_EQ(whirl->transform()->position(), (pa::Vector3{2, 1, 0}));
   pa::Object::Destroy(attacker->gameObject());
-  runtime.Step();
-  Target* t = AddTarget({2, 1, 0});
   runtime.StepSeconds(0.5);
+  ASSERT_TRUE(alive.get()) << "the whirl went with its attacker";
   EXPECT_EQ(whirl->transform()->position(), (pa::Vector3{2, 1, 0}));
+  Target* t = AddTarget({2, 1, 0});  // a target in reach uses up its hits in a few frames
+  runtime.Step();
   EXPECT_FALSE(t->owners.empty());
   runtime.StepSeconds(0.6);
   EXPECT_FALSE(alive.get());

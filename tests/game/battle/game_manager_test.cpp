@@ -190,10 +190,11 @@ TEST_F(GameManagerTest, TheReturnButtonShowsOnlyWhileAloneInABattleRoom) {
 
 TEST_F(GameManagerTest, ALostRoomMidGameTakesThePlayerBackToTheMenu) {
   JoinGame();
+  pa::Handle<GameManager> manager(game);
   room.GoDown(pa::DisconnectCause::Timeout);
   runtime.StepFrames(3);
-  EXPECT_TRUE(game->waiting);
   EXPECT_EQ(loaded, Strings{"setting"});
+  EXPECT_FALSE(manager.get());  // gone with the game scene
 }
 
 TEST_F(GameManagerTest, TheRecordIsSavedEveryMinuteOfPlay) {
