@@ -1,8 +1,10 @@
-// The Battle scene "game": a fenced meadow larger than the screen, three spawn points, the game
-// manager with its room connection, the camera that follows the player in the portrait design
-// shape, and the screen layer with name plates, floating logs, the movement panel, the return
-// and auto buttons and the dialog that explains a lost room.
+// The fenced fight scenes "game" (Battle) and "event" (Event): a field larger than the screen,
+// three spawn points, the game manager of the mode with its room connection, the camera that
+// follows the player in the portrait design shape, and the screen layer with name plates,
+// floating logs, the movement panel, the return and auto buttons, the dialog that explains a
+// lost room and, in Event mode, the boss's shared hit points.
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "game/battle/game_manager.h"
 #include "game/battle/net/network_manager.h"
 #include "game/battle/objects/field_bounds.h"
+#include "game/battle/view/boss_hp_gauge.h"
 #include "game/battle/view/camera_manager.h"
 #include "platform/engine.h"
 
@@ -22,7 +25,26 @@ namespace {
 using ui::MakeLabel;
 using ui::MakeSprite;
 
-constexpr const char* kGameScene = "game";
+// What sets one fenced fight scene apart from the other.
+struct FightScene {
+  const char* name;
+  GameManager::Mode mode;
+  const char* title;
+  const char* ground;
+  std::array<Vector2, 3> resporn;
+};
+constexpr FightScene kBattle{"game",
+                             GameManager::Mode::Battle,
+                             "バトル",
+                             art::paths::kGround,
+                             {{{-3, 3.5f}, {3, 3.5f}, {0, -4}}}};
+// Within a sword's reach of the boss's flank (it stands at (0, 2.6)), facing it: an event
+// player is in the fight from the first swing.
+constexpr FightScene kEvent{"event",
+                            GameManager::Mode::Event,
+                            "イベント",
+                            art::paths::kGroundEvent,
+                            {{{1.3f, 2.6f}, {1.2f, 2.0f}, {1.2f, 3.2f}}}};
 // Where a character may stand, in world units; the fence stands just outside.
 constexpr Rect kField{-5.5f, -7.5f, 11, 15};
 constexpr Color kBeyondFence{0.13f, 0.22f, 0.17f, 1};
@@ -54,38 +76,61 @@ void BuildFence(Transform* field) {
   }
 }
 
-void BuildScreen(GameManager& game) {
+// The shared hit points under the title, where every player looks.
+void BuildBossGauge(Transform* c) {
+  Image* frame =
+      MakeSprite("BossHp", c, art::paths::kGaugeFrame, {0, 0}, {620, 56}, {1, 1, 1, 0.95f});
+  frame->SetRaycastTarget(false);
+  AnchorAt(frame->gameObject(), {0.5f, 1}, {0, -132});
+  Image* fill = MakeSprite("Gauge", frame->transform(), art::paths::kGaugeFill, {0, 0}, {604, 42},
+                           {0.9f, 0.2f, 0.2f, 1});
+  fill->SetType(Image::Type::Filled);
+  fill->SetFillMethod(Image::FillMethod::Horizontal);
+  fill->SetRaycastTarget(false);
+  Text* hp = MakeLabel("HpText", frame->transform(), "", 32, {0, 2}, {600, 50});
+  hp->SetBold(true);
+  frame->gameObject()->SetActive(false);
+  // On the canvas, which stays active, so it can show the frame once the boss is there.
+  auto* gauge = c->gameObject()->AddComponent<BossHpGauge>();
+  gauge->gauge = fill;
+  gauge->hpText = hp;
+  gauge->frame = frame->gameObject();
+}
+
+void BuildScreen(GameManager& game, const FightScene& scene) {
   Transform* c = BuildFightCanvas(game);
   Image* header =
       MakeSprite("Header", c, art::paths::kPanelDark, {0, 0}, {360, 96}, {1, 1, 1, 0.85f});
   header->SetRaycastTarget(false);
   AnchorAt(header->gameObject(), {0.5f, 1}, {0, -24});
-  MakeLabel("Title", header->transform(), "バトル", 46, {0, 2}, {340, 90}, ui::kGold)
+  MakeLabel("Title", header->transform(), scene.title, 46, {0, 2}, {340, 90}, ui::kGold)
       ->SetBold(true);
+  if (scene.mode == GameManager::Mode::Event) BuildBossGauge(c);
   AddFightButtons(c, game);
 }
 
-void BuildGameScene() {
+void BuildGameScene(const FightScene& scene) {
   GameObject* cameraObject = BuildFollowCamera(kBeyondFence, {0, 0});
   Transform* field = GameObject::Create("Field")->transform();
   // Grass over the field and a little beyond, so the fence stands on it.
-  TileGround(field, art::paths::kGround, kField, kGroundOrder);
+  TileGround(field, scene.ground, kField, kGroundOrder);
   BuildFence(field);
   field->gameObject()->AddComponent<FieldBounds>()->area = kField;
 
   GameObject* managerObject = GameObject::Create("GameManager");
   managerObject->AddComponent<NetworkManager>();
   auto* game = managerObject->AddComponent<GameManager>();
-  game->GameMode = GameManager::Mode::Battle;
+  game->GameMode = scene.mode;
   game->CameraManager = cameraObject->GetComponent<CameraManager>();
-  game->resporn = {{-3, 3.5f}, {3, 3.5f}, {0, -4}};
-  BuildScreen(*game);
+  game->resporn.assign(scene.resporn.begin(), scene.resporn.end());
+  BuildScreen(*game, scene);
 }
 
 }  // namespace
 
 void RegisterGameScene() {
-  Scenes::Register(kGameScene, [](Scene) { BuildGameScene(); });
+  for (const FightScene* scene : {&kBattle, &kEvent})
+    Scenes::Register(scene->name, [scene](Scene) { BuildGameScene(*scene); });
 }
 
 }  // namespace pa::content::battle

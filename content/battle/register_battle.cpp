@@ -6,6 +6,7 @@ void RegisterBattleContent() {
   RegisterBattleUiTemplates();
   RegisterBattleValues();
   RegisterPlayerMould();
+  RegisterBossMoulds();
   RegisterGameScene();
   RegisterZonbiMoulds();
   RegisterZonbiScene();

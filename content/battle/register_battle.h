@@ -11,6 +11,7 @@ void RegisterBattleContent();
 void RegisterBattleUiTemplates();
 void RegisterBattleValues();
 void RegisterPlayerMould();
+void RegisterBossMoulds();
 void RegisterGameScene();
 void RegisterZonbiMoulds();
 void RegisterZonbiScene();

@@ -1,6 +1,6 @@
-// The scenes "game", "event" and "zonbi" while the battles have none of their own: each takes
-// the cover down, says the battle is coming, and leads back to the menu, so a player who taps
-// a battle is never stuck.
+// The scenes "game" and "zonbi" while the battles have none of their own: each takes the cover
+// down, says the battle is coming, and leads back to the menu, so a player who taps Battle is
+// never stuck.
 
 #include <string>
 
@@ -18,7 +18,6 @@ namespace {
 
 constexpr const char* kGameScene = "game";
 constexpr const char* kZonbiScene = "zonbi";
-constexpr const char* kEventScene = "event";
 constexpr const char* kMenuScene = "setting";
 
 class ComingBattle : public Component {
@@ -70,8 +69,6 @@ void RegisterMenuScenes() {
     Scenes::Register(kGameScene, [](Scene) { BuildGameScene("Battle"); });
   if (!Scenes::IsRegistered(kZonbiScene))
     Scenes::Register(kZonbiScene, [](Scene) { BuildGameScene("Zonbi"); });
-  if (!Scenes::IsRegistered(kEventScene))
-    Scenes::Register(kEventScene, [](Scene) { BuildGameScene("Event"); });
 }
 
 }  // namespace pa::content::menus

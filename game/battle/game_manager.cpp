@@ -241,6 +241,7 @@ void GameManager::Leave(const char* scene) {
 }
 
 pa::Routine GameManager::LeaveRoutine() {
+  co_await WriteEventDamage();
   if (NetworkManager) co_await NetworkManager->LeaveNetwork();
   AppManager* app = AppManager::Instance();
   if (!app) co_return;

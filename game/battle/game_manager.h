@@ -81,6 +81,8 @@ class GameManager : public Singleton<GameManager> {
   // Mode set-ups, between joining the room and creating the character.
   void SetUpZonbi();
   pa::Routine SetUpEvent();
+  // Event mode: the boss's unwritten damage goes to the backend before the game ends.
+  pa::Routine WriteEventDamage();
   // Leaves to `scene`; a leave already under way keeps running and only retargets ("setting"
   // wins over "dead"), so nothing disconnects, loads or saves twice.
   void Leave(const char* scene);

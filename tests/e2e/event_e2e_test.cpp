@@ -36,12 +36,13 @@ class EventE2E : public ::testing::Test {
   }
 
   // One run of the player whose data folder is root/PLAYER.
-  RunResult Play(const std::string& player, const std::string& script) {
+  RunResult Play(const std::string& player, const std::string& script, bool realtime = false) {
     const fs::path file = root / (player + "-" + std::to_string(++runs) + ".txt");
     std::ofstream(file) << script;
     const std::string command =
-        std::string(PA_ARENA_PATH) + " --headless --room 127.0.0.1:0 --script " + file.string() +
-        " --data-dir " + (root / player).string() + " --cloud-dir " + cloudDir.string() + " 2>&1";
+        std::string(PA_ARENA_PATH) + " --headless" + std::string(realtime ? " --realtime" : "") +
+        " --room 127.0.0.1:0 --script " + file.string() + " --data-dir " +
+        (root / player).string() + " --cloud-dir " + cloudDir.string() + " 2>&1";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -109,6 +110,22 @@ TEST_F(EventE2E, TheMenuOffersTheBattleOnlyWhileABossOfTheSharedBackendLives) {
   std::vector<pa::cloud::Json> players;
   ASSERT_FALSE(admin->Find(pa::CloudQuery("player"), players));
   EXPECT_EQ(players.size(), 2u) << "both players are in the one shared backend";
+}
+
+TEST_F(EventE2E, ABossWhoseTemplateIsMissingSendsThePlayerBackToTheMenu) {
+  ASSERT_EQ(Play("gamma", ToEventMenu("Gamma")).exitCode, 0);
+  SetEveryBossHp(0);
+  std::string id;
+  ASSERT_FALSE(Admin()->CreateBoss(100, 1, 12, id));
+  const RunResult run = Play("gamma",
+                             "expect-scene title 5\ntap Canvas/Screen\nexpect-scene setting 15\n"
+                             "expect-active AppManager/LoadCanvas/Raycast false 15\n"
+                             "tap Canvas/MainMenu/Tabs/Tab3/Button\nexpect-active " +
+                                 std::string(kMenu) + "BattleButton true 5\ntap " + kMenu +
+                                 "BattleButton\nexpect-scene event 10\nexpect-scene setting 20\n",
+                             true);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(run.Has("no boss template Enemy/Enemy_0012")) << run.output;
 }
 
 }  // namespace

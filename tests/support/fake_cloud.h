@@ -174,13 +174,21 @@ class FakeCloud : public pa::CloudBackend {
       stored = pa::CloudObject::WithoutData(object->className(), object->objectId());
       classes[object->className()].push_back(stored);
     }
+    const auto increments = object->pendingIncrements();
     for (const auto& [k, v] : object->fields()) {
+      if (increments.count(k)) continue;
       if (auto* p = std::get_if<pa::CloudObjectPtr>(&v); p && *p) {
         pa::CloudObjectAccess::SetField(
             *stored, k, pa::CloudObject::WithoutData((*p)->className(), (*p)->objectId()));
       } else {
         pa::CloudObjectAccess::SetField(*stored, k, v);
       }
+    }
+    // Increments add to what is stored, as a backend does, and the saver learns the sum.
+    for (const auto& [k, amount] : increments) {
+      const std::int64_t sum = stored->GetLong(k) + amount;
+      pa::CloudObjectAccess::SetField(*stored, k, sum);
+      pa::CloudObjectAccess::SetField(*object, k, sum);
     }
     if (object->acl()) pa::CloudObjectAccess::SetAcl(*stored, *object->acl());
     pa::CloudObjectAccess::ClearChanges(*object);

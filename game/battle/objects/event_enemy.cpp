@@ -1,0 +1,102 @@
+#include "game/battle/objects/event_enemy.h"
+
+#include <algorithm>
+#include <string>
+
+#include "game/app/app_manager.h"
+#include "game/battle/game_manager.h"
+#include "game/battle/objects/collision.h"
+#include "game/battle/view/screen_log_manager.h"
+#include "game/records/event_boss.h"
+#include "game/records/player_data.h"
+#include "platform/room.h"
+
+namespace {
+
+int LocalActor() {
+  if (!pa::services().room) return 0;
+  const auto local = pa::Room().localPlayer();
+  return local ? local->actorNumber : 0;
+}
+
+}  // namespace
+
+void EventEnemy::SetUp(pa::CloudObjectPtr record) {
+  eventBoss = std::move(record);
+  // The game manager has checked the record's numbers (EventBossRecord::Read).
+  status->HP = eventBoss ? eventBoss->GetInt("hp") : 0;
+  status->VIT = eventBoss ? eventBoss->GetInt("vit") : 0;
+  startHP = std::max(status->HP, 1);
+  status->scale = scale;
+  transform()->SetPosition({startPos.x, startPos.y, 0});
+  updateTime = pa::Time::realtimeSinceStartup();
+  if (eventBoss) hpWriter = EventBossHp::Make(eventBoss);
+}
+
+void EventEnemy::Update() {
+  if (pa::Time::realtimeSinceStartup() - updateTime > EventBossRecord::updateInterval) UpdateHP();
+}
+
+void EventEnemy::LateUpdate() {
+  DeadAnimation();
+}
+
+void EventEnemy::UpdateHP() {
+  if (!hpWriter || dead) return;
+  updateTime = pa::Time::realtimeSinceStartup();
+  pa::Handle<EventEnemy> self(this);
+  hpWriter->Update(totalDamage, [self](const EventBossHp::Answer& answer) {
+    if (EventEnemy* boss = self.get()) boss->Answered(answer);
+  });
+}
+
+void EventEnemy::Answered(const EventBossHp::Answer& answer) {
+  // What is left as far as this client knows: the backend's word less its own unwritten hits.
+  status->HP = std::max(answer.hp - Unwritten(), 0);
+  if (answer.acknowledged && answer.written > 0)
+    pa::Debug::Log("event boss: " + std::to_string(answer.written) + " damage written, " +
+                   std::to_string(answer.hp) + " hp left");
+  if (answer.acknowledged && answer.hp <= 0 && !dead) Die();
+}
+
+void EventEnemy::Die() {
+  dead = true;
+  const int draw = pa::Random::Range(1, 100);  // 1 to 99
+  const bool drops = dropPer >= draw;
+  pa::Debug::Log(std::string("event boss: defeated") + (drops ? ", it dropped its item" : ""));
+  if (!drops) return;
+  AppManager* app = AppManager::Instance();
+  if (app && app->PlayerData) app->PlayerData->SetDropItem(dropItem);
+}
+
+bool EventEnemy::OnHitCollision(Collision& col) {
+  if (dead) return true;
+  int damage = col.str - status->VIT;
+  if (damage < 2) damage = 1;
+  // Other players' hits, replayed here, are counted by their own clients.
+  if (col.ownerID == LocalActor()) {
+    totalDamage += damage;
+    status->HP -= damage;
+  }
+  GameManager* game = GameManager::Instance();
+  if (game && game->ScreenLogManager) {
+    const pa::Vector3 jitter{pa::Random::Range(-0.1f, 0.1f), pa::Random::Range(-0.1f, 0.1f), 0};
+    game->ScreenLogManager->AddBattleLog(transform()->position() + jitter, std::to_string(damage));
+  }
+  return true;
+}
+
+pa::Routine EventEnemy::WriteRemainingDamage(pa::Handle<EventEnemy> boss, float seconds) {
+  const float deadline = pa::Time::realtimeSinceStartup() + seconds;
+  while (EventEnemy* b = boss.get()) {
+    if (!b->hpWriter || b->dead || pa::Time::realtimeSinceStartup() >= deadline) break;
+    if (!b->hpWriter->Busy()) {
+      if (b->Unwritten() == 0) break;
+      b->UpdateHP();
+    }
+    co_await pa::NextFrame{};
+  }
+  if (EventEnemy* b = boss.get(); b && b->Unwritten() > 0)
+    pa::Debug::LogWarning("event boss: " + std::to_string(b->Unwritten()) +
+                          " damage could not be written before leaving");
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// The boss of Event mode. Every client makes its own copy from the event boss record; all
+// players' attacks, as replayed on this client, hit it, but it counts only the local player's
+// damage and takes that off the shared hit points once a minute (and on leaving), so each hit
+// comes off the record exactly once. It falls on this client when a write finds nothing left.
+
+#include <memory>
+
+#include "game/battle/objects/enemy_object.h"
+#include "game/records/event_boss_hp.h"
+#include "platform/cloud.h"
+#include "platform/engine.h"
+
+class EventEnemy : public EnemyObject {
+ public:
+  // Seconds a leaving player waits at most for the damage still owed to be written.
+  static constexpr float LEAVE_WRITE_SECONDS = 3;
+
+  pa::Vector2 startPos;
+  int dropItem = 0;     // catalogue id of the item the boss may drop
+  int dropPer = 0;      // drop chance in percent
+  int totalDamage = 0;  // dealt by the local player and not handed to a write yet
+  pa::CloudObjectPtr eventBoss;
+  float updateTime = 0;  // real time of the last update
+  // The hit points the boss had when this client set it up: the gauge's full length.
+  int startHP = 0;
+
+  void SetUp(pa::CloudObjectPtr record);
+  void UpdateHP();
+  bool OnHitCollision(Collision& col) override;
+  // Writes the damage this client still owes, within `seconds` of real time: the game ends
+  // after it, and a minute's hits must not be lost with the scene.
+  static pa::Routine WriteRemainingDamage(pa::Handle<EventEnemy> boss, float seconds);
+  // Damage of the local player not yet acknowledged by the backend.
+  int Unwritten() const { return totalDamage + (hpWriter ? hpWriter->Owed() : 0); }
+
+  void Update() override;
+  void LateUpdate() override;
+
+ private:
+  void Answered(const EventBossHp::Answer& answer);
+  void Die();
+
+  std::shared_ptr<EventBossHp> hpWriter;
+};

@@ -1,0 +1,240 @@
+// The shared boss's hit points through a real fight: four headless arena processes on one
+// backend and one room server, each with its own data folder, attack one boss through several
+// update rounds. One is killed with SIGKILL mid-fight, one leaves early by the return button,
+// two fight on and leave at the end. Afterwards the boss's "hp" must equal its start less every
+// write a client saw acknowledged: no acknowledged damage lost, none counted twice. The only
+// loss allowed is what the killed client dealt after its last acknowledged write.
+//
+// Embedded: the clients share one --cloud-dir. Parse: run under with_parse_server.sh, which
+// names the server in PA_PARSE_URL, PA_PARSE_APP_ID and PA_PARSE_MASTER_KEY_FILE.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "services/cloud/cloud_admin.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kInterval = "2";  // seconds between a client's writes
+constexpr std::int64_t kStartHp = 1000000;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A child process whose standard output and error go to a file.
+struct Child {
+  pid_t pid = -1;
+  fs::path output;
+  int status = -1;
+
+  static Child Start(const std::vector<std::string>& args, const fs::path& output,
+                     const std::vector<std::string>& env = {}) {
+    Child c;
+    c.output = output;
+    c.pid = fork();
+    if (c.pid == 0) {
+      const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      for (const auto& e : env)
+        putenv(const_cast<char*>(e.c_str()));
+      std::vector<char*> argv;
+      for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    return c;
+  }
+  std::string Output() const { return ReadFile(output); }
+  bool Wait(std::chrono::seconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  void Kill() {
+    if (pid > 0) kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+};
+
+// The damage of every write the client saw acknowledged, in order.
+std::vector<std::int64_t> Acknowledged(const std::string& output) {
+  static const std::regex line(R"(event boss: (\d+) damage written)");
+  std::vector<std::int64_t> out;
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), line);
+       it != std::sregex_iterator(); ++it)
+    out.push_back(std::stoll((*it)[1]));
+  return out;
+}
+
+class EventReliability : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    parse = GetParam() == "Parse";
+    if (parse && !std::getenv("PA_PARSE_URL")) GTEST_SKIP() << "runs under with_parse_server.sh";
+    std::string pattern = (fs::temp_directory_path() / "arena-boss-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    std::string error;
+    if (parse) {
+      admin =
+          pa::cloud::CloudAdmin::Parse(std::getenv("PA_PARSE_URL"), std::getenv("PA_PARSE_APP_ID"),
+                                       ReadFile(std::getenv("PA_PARSE_MASTER_KEY_FILE")), error);
+      ASSERT_TRUE(admin) << error;
+      ASSERT_FALSE(admin->Init());
+      ASSERT_FALSE(admin->SetVersion(PA_GAME_VERSION, PA_GAME_VERSION, 100));
+    } else {
+      admin = pa::cloud::CloudAdmin::Embedded((root / "cloud").string(), error);
+      ASSERT_TRUE(admin) << error;
+    }
+    // The one live boss of this run.
+    std::vector<pa::cloud::Json> bosses;
+    ASSERT_FALSE(admin->ListBosses(bosses));
+    for (const auto& b : bosses)
+      ASSERT_FALSE(admin->RefillBoss(b["objectId"].get<std::string>(), 0));
+    ASSERT_FALSE(admin->CreateBoss(kStartHp, 0, 3, bossId));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!root.empty()) fs::remove_all(root, ignored);
+  }
+
+  std::int64_t BossHp() {
+    std::vector<pa::cloud::Json> bosses;
+    EXPECT_FALSE(admin->ListBosses(bosses));
+    for (const auto& b : bosses)
+      if (b["objectId"] == bossId) return b["hp"].get<std::int64_t>();
+    ADD_FAILURE() << "the boss is gone";
+    return -1;
+  }
+
+  // One player's whole visit: a new character, the Event tab, the fight with automatic
+  // attacks, and (unless `fight` is 0, for the one that is killed) the return to the menu.
+  Child Player(int n, int fight, const std::string& room) {
+    const fs::path script = root / ("p" + std::to_string(n) + ".txt");
+    std::ofstream out(script);
+    out << "expect-scene title 10\ntap Canvas/Screen\ntap Canvas/Screen\n"
+           "expect-scene create 30\nexpect-active AppManager/LoadCanvas/Raycast false 15\n"
+           "type Canvas/NameField Raider"
+        << n
+        << "\nexpect-scene setting 30\nexpect-active AppManager/LoadCanvas/Raycast false 30\n"
+           "tap Canvas/MainMenu/Tabs/Tab3/Button\n"
+           "expect-active Canvas/MainMenu/Menus/EventMenu/BattleButton true 15\n"
+           "tap Canvas/MainMenu/Menus/EventMenu/BattleButton\n"
+           "expect-scene event 15\nexpect-active AppManager/LoadCanvas/Raycast false 30\n"
+           "tap Canvas/AutoButton\n";
+    if (fight > 0)
+      out << "wait " << fight << "\ntap Canvas/ReturnButton\nexpect-scene setting 15\n";
+    else
+      out << "wait 120\n";
+    out.close();
+    std::vector<std::string> args = {PA_ARENA_PATH,
+                                     "--headless",
+                                     "--realtime",
+                                     "--room",
+                                     room,
+                                     "--data-dir",
+                                     (root / ("p" + std::to_string(n))).string(),
+                                     "--script",
+                                     script.string()};
+    if (parse) {
+      args.insert(args.end(), {"--parse", std::getenv("PA_PARSE_URL"), "--app-id",
+                               std::getenv("PA_PARSE_APP_ID")});
+    } else {
+      args.push_back("--cloud-dir");
+      args.push_back((root / "cloud").string());
+    }
+    return Child::Start(args, root / ("p" + std::to_string(n) + ".out"),
+                        {std::string("PA_EVENT_BOSS_INTERVAL=") + kInterval});
+  }
+
+  bool parse = false;
+  fs::path root;
+  std::unique_ptr<pa::cloud::CloudAdmin> admin;
+  std::string bossId;
+};
+
+TEST_P(EventReliability, EveryAcknowledgedHitComesOffTheSharedHitPointsExactlyOnce) {
+  Child server = Child::Start({PA_ROOM_PATH, "--bind", "127.0.0.1:0"}, root / "room.out");
+  std::string port;
+  for (int i = 0; i < 100 && port.empty(); ++i) {
+    std::smatch m;
+    const std::string said = server.Output();
+    if (std::regex_search(said, m, std::regex(R"(listening [0-9.]+ (\d+)\s)"))) port = m[1];
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(port.empty()) << server.Output();
+  const std::string room = "127.0.0.1:" + port;
+
+  // 0 is killed, 1 leaves early, 2 and 3 fight on through more rounds.
+  std::vector<Child> players = {Player(0, 0, room), Player(1, 5, room), Player(2, 9, room),
+                                Player(3, 9, room)};
+  // Killed once it has seen two writes through and is dealing more.
+  bool killed = false;
+  for (auto end = Clock::now() + std::chrono::seconds(90); Clock::now() < end && !killed;) {
+    if (Acknowledged(players[0].Output()).size() >= 2) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      players[0].Kill();
+      killed = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(killed) << players[0].Output();
+  if (!killed) players[0].Kill();
+  for (std::size_t i = 1; i < players.size(); ++i) {
+    ASSERT_TRUE(players[i].Wait(std::chrono::seconds(120))) << players[i].Output();
+    EXPECT_TRUE(WIFEXITED(players[i].status) && WEXITSTATUS(players[i].status) == 0)
+        << players[i].Output();
+  }
+  server.Kill();
+
+  std::int64_t acknowledged = 0;
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    const auto writes = Acknowledged(players[i].Output());
+    for (std::int64_t w : writes)
+      acknowledged += w;
+    // Three update rounds at least for those who stayed: the fight is really shared.
+    if (i >= 2) {
+      EXPECT_GE(writes.size(), 3u) << players[i].Output();
+    }
+    EXPECT_FALSE(writes.empty()) << "player " << i << " wrote nothing";
+  }
+  const std::int64_t finalHp = BossHp();
+  std::cout << "[ figures  ] " << GetParam() << ": start " << kStartHp << ", acknowledged "
+            << acknowledged << ", final hp " << finalHp << ", lost among acknowledged "
+            << (kStartHp - acknowledged - finalHp) << "\n";
+  EXPECT_GT(acknowledged, 0);
+  EXPECT_EQ(finalHp, kStartHp - acknowledged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, EventReliability, ::testing::Values("Embedded", "Parse"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
