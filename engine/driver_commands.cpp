@@ -69,6 +69,14 @@ bool Frames(DriverCall& c) {
   return true;
 }
 
+bool Seed(DriverCall& c) {
+  int seed = 0;
+  if (c.count() != 2 || !c.Int(1, seed)) return c.Usage();
+  Random::InitState(seed);
+  c.out << "ok seed " << seed << '\n';
+  return true;
+}
+
 // tap, press and release: the pointer goes down, up, or both, at the element's centre.
 bool Pointer(DriverCall& c, bool down, bool up) {
   if (c.count() != 2) return c.Usage();
@@ -338,6 +346,7 @@ bool Screenshot(DriverCall& c) {
 const DriverCommand kCommands[] = {
     {"wait", "wait SECONDS", "runs frames for that much game time", Wait},
     {"frames", "frames N", "runs N frames", Frames},
+    {"seed", "seed N", "seeds the engine's random draws, so the draws after it repeat", Seed},
     {"tap", "tap PATH",
      "pointer down at the centre of the element, a frame, pointer up there, a frame",
      [](DriverCall& c) { return Pointer(c, true, true); }},

@@ -16,6 +16,7 @@ constexpr float kSlotSize = 108;
 constexpr float kSlotStep = 118;
 constexpr float kSlotRowY = 520;
 constexpr Color kWarn{0.85f, 0.20f, 0.15f, 1};
+constexpr Color kSlotRim{0.55f, 0.58f, 0.68f, 1};
 
 Image* Picture(const std::string& name, Transform* parent, const std::string& sprite, Vector2 at,
                Vector2 size) {
@@ -28,8 +29,8 @@ Image* Picture(const std::string& name, Transform* parent, const std::string& sp
 
 // A number with its caption above it.
 Text* Stat(Transform* card, const std::string& name, const char* caption, Vector2 at) {
-  ui::MakeLabel(name + "Label", card, caption, 30, {at.x, at.y + 36}, {200, 44}, ui::kMuted);
-  Text* value = ui::MakeLabel(name, card, "0", 50, {at.x, at.y - 12}, {200, 64}, ui::kInk);
+  ui::MakeLabel(name + "Label", card, caption, 30, {at.x, at.y + 36}, {140, 44}, ui::kMuted);
+  Text* value = ui::MakeLabel(name, card, "0", 50, {at.x, at.y - 12}, {140, 64}, ui::kInk);
   value->SetBold(true);
   return value;
 }
@@ -39,6 +40,10 @@ void BuildSlots(Transform* root, ItemMenu* menu) {
                 ui::kGold);
   for (int i = 0; i < PlayerData::ITEM_SLOTS; ++i) {
     const float x = (static_cast<float>(i) - 3) * kSlotStep;
+    // A rim behind each slot, so a dark (unselected) slot still stands out from the sky.
+    ui::MakeSprite("SlotRim" + std::to_string(i), root, art::paths::kPanel, {x, kSlotRowY},
+                   {kSlotSize + 10, kSlotSize + 10}, kSlotRim)
+        ->SetRaycastTarget(false);
     Image* slot = ui::MakeSprite("Slot" + std::to_string(i), root, art::paths::kPanel,
                                  {x, kSlotRowY}, {kSlotSize, kSlotSize});
     Image* icon = Picture("Icon", slot->transform(), art::IconPath("empty"), {0, 0}, {86, 86});

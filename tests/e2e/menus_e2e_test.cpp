@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine.h"
 #include "services/cloud/cloud_admin.h"
 
 namespace {
@@ -171,51 +172,64 @@ class MenusE2E : public ::testing::Test {
   static std::string Expect(const std::string& path, const std::string& text) {
     return "expect-text " + path + " \"" + text + "\" 5\n";
   }
+  // Script lines, each ended by a line break.
+  static std::string Lines(std::initializer_list<std::string> lines) {
+    std::string script;
+    for (const std::string& line : lines)
+      script += line.ends_with('\n') ? line : line + "\n";
+    return script;
+  }
 
   const std::vector<std::string> kNoAds = {"PA_ADS_PRIMARY_FILL=0", "PA_ADS_FALLBACK_FILL=0"};
   fs::path dataDir;
   std::unique_ptr<pa::cloud::CloudAdmin> admin;
 };
 
-TEST_F(MenusE2E, EquipDiscardAndPandoraBoxesAreStoredInTheBackend) {
-  SetItem(3, 2, 450, 1);  // Iron Sword+1
-  SetItem(2, 3, 100, 0);  // Knight Blade
-  const std::string item = kItem;
+TEST_F(MenusE2E, EquipDiscardPandoraAndLimitBreaksAreStoredInTheBackend) {
+  SetItem(3, 2, 450, 1);  // 鉄の剣+1
+  SetItem(2, 3, 100, 0);
+  SetItem(4, 2, 0, 5);  // two items at a 10 % chance
+  SetItem(5, 4, 0, 5);
+  // Seeds whose first draw (0 to 99) lets a break at 10 % hold, and one that does not.
+  auto firstDraw = [](int seed) {
+    pa::Random::InitState(seed);
+    return pa::Random::Range(0, 100);
+  };
+  int holds = 1, fails = 1;
+  while (firstDraw(holds) >= 10)
+    ++holds;
+  while (firstDraw(fails) < 10)
+    ++fails;
+  const std::string item = std::string(kItem) + "/";
+  const std::string yes = "tap Canvas/Dialog/Panel/Yes";
   Arena run(dataDir, {"PA_ADS_PRIMARY_FILL=1", "PA_ADS_PRIMARY_RELOAD=0", "PA_ADS_FALLBACK_FILL=0",
                       "PA_ADS_SEED=7"});
-  run.Send(std::string(kReachMenu) + "tap Canvas/MainMenu/Tabs/Tab1/Button\nwait 0.5\n" +
-           Expect(item + "/Status/Name", "木の剣") + "expect-active " + item +
-           "/Status/EquipButton false\n"
-           // Equip from slot 3: the two swap and slot 0 is shown.
-           "tap " +
-           item + "/Slot3\n" + Expect(item + "/Status/Name", "鉄の剣+1") + "tap " + item +
-           "/Status/EquipButton\n" + Expect(item + "/Status/Name", "鉄の剣+1") + "expect-active " +
-           item +
-           "/Status/EquipButton false\n"
-           // Discard slot 2: it becomes a free slot with the Pandora panel.
-           "tap " +
-           item + "/Slot2\ntap " + item + "/Status/RemoveButton\n" +
-           Expect("Canvas/Dialog/Panel/Message", "アイテムを捨てますか") +
-           "tap Canvas/Dialog/Panel/Yes\nexpect-active " + item +
-           "/Pandora true 2\n"
-           // A skipped video gives nothing.
-           "tap " +
-           item +
-           "/Pandora/PandoraButton\ntap Canvas/Dialog/Panel/Yes\n"
-           "expect-active AdsOverlay true 5\nwait 5.5\ntap AdsOverlay/Skip\n"
-           "expect-active AdsOverlay false 5\nwait 1\nexpect-active " +
-           item +
-           "/Pandora true\n"
-           // A video watched to the end fills the slot.
-           "tap " +
-           item +
-           "/Pandora/PandoraButton\ntap Canvas/Dialog/Panel/Yes\n"
-           "expect-active AdsOverlay true 5\nwait 15.5\ntap AdsOverlay/Close\n"
-           "expect-active " +
-           item +
-           "/Status true 5\nwait 1\n"
-           "expect-active " +
-           item + "/SaveNotice false\n");
+  run.Send(Lines({kReachMenu, "tap Canvas/MainMenu/Tabs/Tab1/Button", "wait 0.5",
+                  Expect(item + "Status/Name", "木の剣"),
+                  "expect-active " + item + "Status/EquipButton false",
+                  // Equip from slot 3: the two swap and slot 0 is shown.
+                  "tap " + item + "Slot3", Expect(item + "Status/Name", "鉄の剣+1"),
+                  "tap " + item + "Status/EquipButton", Expect(item + "Status/Name", "鉄の剣+1"),
+                  "expect-active " + item + "Status/EquipButton false",
+                  // Discard slot 2: it becomes a free slot with the Pandora panel.
+                  "tap " + item + "Slot2", "tap " + item + "Status/RemoveButton",
+                  Expect("Canvas/Dialog/Panel/Message", "アイテムを捨てますか"), yes,
+                  "expect-active " + item + "Pandora true 2",
+                  // A skipped video gives nothing.
+                  "tap " + item + "Pandora/PandoraButton", yes, "expect-active AdsOverlay true 5",
+                  "wait 5.5", "tap AdsOverlay/Skip", "expect-active AdsOverlay false 5", "wait 1",
+                  "expect-active " + item + "Pandora true",
+                  // A video watched to the end fills the slot.
+                  "tap " + item + "Pandora/PandoraButton", yes, "expect-active AdsOverlay true 5",
+                  "wait 15.5", "tap AdsOverlay/Close", "expect-active " + item + "Status true 5",
+                  // A limit break that holds, and one that destroys the item.
+                  "tap " + item + "Slot4", "tap " + item + "Status/GenkaiButton",
+                  Expect("Canvas/Dialog/Panel/Message",
+                         "成功確率10%で限界突破しますか。失敗した場合、消滅します。"),
+                  "seed " + std::to_string(holds), yes, Expect(item + "Status/Name", "鉄の剣+6"),
+                  "tap " + item + "Slot5", "tap " + item + "Status/GenkaiButton",
+                  "seed " + std::to_string(fails), yes, "expect-active " + item + "Pandora true 2",
+                  "wait 1", "expect-active " + item + "SaveNotice false"}));
   ASSERT_EQ(run.Finish(), 0) << run.output_text;
 
   const Json hero = Hero();
@@ -228,7 +242,11 @@ TEST_F(MenusE2E, EquipDiscardAndPandoraBoxesAreStoredInTheBackend) {
   EXPECT_NE(items[2]["item_id"], 0) << "the box's item is stored";
   EXPECT_NE(items[2]["item_id"], 800) << "never the debug row";
   EXPECT_EQ(items[2]["exp"], 0);
-  for (int slot : {1, 4, 5, 6})
+  EXPECT_EQ(items[4]["item_id"], 2);
+  EXPECT_EQ(items[4]["option0"], 6) << "the break held";
+  EXPECT_EQ(items[5]["item_id"], 0) << "the break failed and the item is gone";
+  EXPECT_EQ(items[5]["option0"], 0);
+  for (int slot : {1, 6})
     EXPECT_EQ(items[slot]["item_id"], 0) << "slot " << slot;
 }
 

@@ -57,6 +57,10 @@ expect_refusal push send "$(head -c 3000 /dev/zero | tr '\0' x)"
 [ -z "$(run player list)" ] || fail "players listed in a backend without any"
 if [ "$kind" = embedded ]; then
   [ "$(run push send "maintenance at five")" = "notification sent" ] || fail "push send"
+else
+  # A Parse Server without a push adapter refuses, and says so.
+  out=$(run push send "maintenance at five" 2>&1) && fail "push sent without a push adapter"
+  [[ "$out" == *push* ]] || fail "push refusal gave no reason: $out"
 fi
 if "$ctl" --master-key sesame version show >/dev/null 2>&1; then fail "took a key on the command line"; fi
 run boss list | grep -qx "$id  hp 900  vit 4  enemyid 12" || fail "refusals changed the boss"
