@@ -50,6 +50,13 @@ ArenaProcess::~ArenaProcess() {
   waitpid(pid_, nullptr, 0);
 }
 
+void ArenaProcess::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
 int ArenaProcess::Wait(std::chrono::seconds limit) {
   if (pid_ <= 0) return -1;
   const auto until = std::chrono::steady_clock::now() + limit;

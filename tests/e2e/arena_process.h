@@ -23,6 +23,8 @@ class ArenaProcess {
 
   // The exit code, or -1 when it had to be killed after `limit` or died by a signal.
   int Wait(std::chrono::seconds limit);
+  // SIGKILL: the player's phone dies without a word, mid-game.
+  void Kill();
   // Everything it printed so far: the driver's lines and the game's log.
   std::string Output() const;
   bool Printed(const std::string& needle) const {

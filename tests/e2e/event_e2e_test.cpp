@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
+#include "e2e/arena_process.h"
 #include "services/cloud/cloud_admin.h"
 
 namespace {
@@ -25,32 +25,20 @@ struct RunResult {
 class EventE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "arena-event-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    cloudDir = root / "cloud";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
+    ASSERT_FALSE(temp.path().empty());
+    cloudDir = temp.path() / "cloud";
   }
 
-  // One run of the player whose data folder is root/PLAYER.
+  // One run of the player whose data folder is PLAYER in the test's folder.
   RunResult Play(const std::string& player, const std::string& script, bool realtime = false) {
-    const fs::path file = root / (player + "-" + std::to_string(++runs) + ".txt");
-    std::ofstream(file) << script;
-    const std::string command =
-        std::string(PA_ARENA_PATH) + " --headless" + std::string(realtime ? " --realtime" : "") +
-        " --room 127.0.0.1:0 --script " + file.string() + " --data-dir " +
-        (root / player).string() + " --cloud-dir " + cloudDir.string() + " 2>&1";
+    const fs::path dir = temp.path() / player;
+    fs::create_directories(dir);
+    std::vector<std::string> args = {"--room", "127.0.0.1:0", "--cloud-dir", cloudDir.string()};
+    if (realtime) args.push_back("--realtime");
+    pa::e2e::ArenaProcess run(dir, script, args);
     RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-      result.output.append(buffer, got);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = run.Wait(std::chrono::seconds(120));
+    result.output = run.Output();
     return result;
   }
 
@@ -69,9 +57,8 @@ class EventE2E : public ::testing::Test {
       ASSERT_FALSE(admin->RefillBoss(boss["objectId"].get<std::string>(), hp));
   }
 
-  fs::path root;
+  pa::e2e::TempDir temp;
   fs::path cloudDir;
-  int runs = 0;
 };
 
 // From the title through a new character to the Event tab.
@@ -98,8 +85,8 @@ TEST_F(EventE2E, TheMenuOffersTheBattleOnlyWhileABossOfTheSharedBackendLives) {
   ASSERT_EQ(first.exitCode, 0) << first.output;
   // The backend lives in the shared folder, the account in the player's own.
   EXPECT_TRUE(fs::exists(cloudDir / "cloud.sqlite3"));
-  EXPECT_FALSE(fs::exists(root / "alpha" / "cloud.sqlite3"));
-  EXPECT_TRUE(fs::exists(root / "alpha" / "prefs.json"));
+  EXPECT_FALSE(fs::exists(temp.path() / "alpha" / "cloud.sqlite3"));
+  EXPECT_TRUE(fs::exists(temp.path() / "alpha" / "prefs.json"));
 
   SetEveryBossHp(0);
   const RunResult second =

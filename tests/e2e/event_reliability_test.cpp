@@ -10,11 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,12 +21,15 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/arena_process.h"
 #include "services/cloud/cloud_admin.h"
+#include "services/room/server_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using pa::e2e::ArenaProcess;
 
 constexpr const char* kInterval = "2";  // seconds between a client's writes
 constexpr std::int64_t kStartHp = 1000000;
@@ -42,47 +40,6 @@ std::string ReadFile(const fs::path& path) {
   s << in.rdbuf();
   return s.str();
 }
-
-// A child process whose standard output and error go to a file.
-struct Child {
-  pid_t pid = -1;
-  fs::path output;
-  int status = -1;
-
-  static Child Start(const std::vector<std::string>& args, const fs::path& output,
-                     const std::vector<std::string>& env = {}) {
-    Child c;
-    c.output = output;
-    c.pid = fork();
-    if (c.pid == 0) {
-      const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      for (const auto& e : env)
-        putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> argv;
-      for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    return c;
-  }
-  std::string Output() const { return ReadFile(output); }
-  bool Wait(std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  void Kill() {
-    if (pid > 0) kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-};
 
 // The damage of every write the client saw acknowledged, in order.
 std::vector<std::int64_t> Acknowledged(const std::string& output) {
@@ -99,9 +56,9 @@ class EventReliability : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     parse = GetParam() == "Parse";
     if (parse && !std::getenv("PA_PARSE_URL")) GTEST_SKIP() << "runs under with_parse_server.sh";
-    std::string pattern = (fs::temp_directory_path() / "arena-boss-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    ASSERT_FALSE(temp.path().empty());
+    root = temp.path();
+    setenv("PA_EVENT_BOSS_INTERVAL", kInterval, 1);
     std::string error;
     if (parse) {
       admin =
@@ -121,10 +78,7 @@ class EventReliability : public ::testing::TestWithParam<std::string> {
       ASSERT_FALSE(admin->RefillBoss(b["objectId"].get<std::string>(), 0));
     ASSERT_FALSE(admin->CreateBoss(kStartHp, 0, 3, bossId));
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!root.empty()) fs::remove_all(root, ignored);
-  }
+  void TearDown() override { unsetenv("PA_EVENT_BOSS_INTERVAL"); }
 
   std::int64_t BossHp() {
     std::vector<pa::cloud::Json> bosses;
@@ -137,92 +91,73 @@ class EventReliability : public ::testing::TestWithParam<std::string> {
 
   // One player's whole visit: a new character, the Event tab, the fight with automatic
   // attacks, and (unless `fight` is 0, for the one that is killed) the return to the menu.
-  Child Player(int n, int fight, const std::string& room) {
-    const fs::path script = root / ("p" + std::to_string(n) + ".txt");
-    std::ofstream out(script);
-    out << "expect-scene title 10\ntap Canvas/Screen\ntap Canvas/Screen\n"
-           "expect-scene create 30\nexpect-active AppManager/LoadCanvas/Raycast false 15\n"
-           "type Canvas/NameField Raider"
-        << n
-        << "\nexpect-scene setting 30\nexpect-active AppManager/LoadCanvas/Raycast false 30\n"
-           "tap Canvas/MainMenu/Tabs/Tab3/Button\n"
-           "expect-active Canvas/MainMenu/Menus/EventMenu/BattleButton true 15\n"
-           "tap Canvas/MainMenu/Menus/EventMenu/BattleButton\n"
-           "expect-scene event 15\nexpect-active AppManager/LoadCanvas/Raycast false 30\n"
-           "tap Canvas/AutoButton\n";
+  std::unique_ptr<ArenaProcess> Player(int n, int fight, const std::string& room) {
+    std::ostringstream script;
+    script << "expect-scene title 10\ntap Canvas/Screen\ntap Canvas/Screen\n"
+              "expect-scene create 30\nexpect-active AppManager/LoadCanvas/Raycast false 15\n"
+              "type Canvas/NameField Raider"
+           << n
+           << "\nexpect-scene setting 30\nexpect-active AppManager/LoadCanvas/Raycast false 30\n"
+              "tap Canvas/MainMenu/Tabs/Tab3/Button\n"
+              "expect-active Canvas/MainMenu/Menus/EventMenu/BattleButton true 15\n"
+              "tap Canvas/MainMenu/Menus/EventMenu/BattleButton\n"
+              "expect-scene event 15\nexpect-active AppManager/LoadCanvas/Raycast false 30\n"
+              "tap Canvas/AutoButton\n";
     if (fight > 0)
-      out << "wait " << fight << "\ntap Canvas/ReturnButton\nexpect-scene setting 15\n";
+      script << "wait " << fight << "\ntap Canvas/ReturnButton\nexpect-scene setting 15\n";
     else
-      out << "wait 120\n";
-    out.close();
-    std::vector<std::string> args = {PA_ARENA_PATH,
-                                     "--headless",
-                                     "--realtime",
-                                     "--room",
-                                     room,
-                                     "--data-dir",
-                                     (root / ("p" + std::to_string(n))).string(),
-                                     "--script",
-                                     script.string()};
+      script << "wait 120\n";
+    std::vector<std::string> args = {"--realtime", "--room", room};
     if (parse) {
       args.insert(args.end(), {"--parse", std::getenv("PA_PARSE_URL"), "--app-id",
                                std::getenv("PA_PARSE_APP_ID")});
     } else {
-      args.push_back("--cloud-dir");
-      args.push_back((root / "cloud").string());
+      args.insert(args.end(), {"--cloud-dir", (root / "cloud").string()});
     }
-    return Child::Start(args, root / ("p" + std::to_string(n) + ".out"),
-                        {std::string("PA_EVENT_BOSS_INTERVAL=") + kInterval});
+    const fs::path dir = root / ("p" + std::to_string(n));
+    fs::create_directories(dir);
+    return std::make_unique<ArenaProcess>(dir, script.str(), args);
   }
 
   bool parse = false;
+  pa::e2e::TempDir temp;
   fs::path root;
   std::unique_ptr<pa::cloud::CloudAdmin> admin;
   std::string bossId;
 };
 
 TEST_P(EventReliability, EveryAcknowledgedHitComesOffTheSharedHitPointsExactlyOnce) {
-  Child server = Child::Start({PA_ROOM_PATH, "--bind", "127.0.0.1:0"}, root / "room.out");
-  std::string port;
-  for (int i = 0; i < 100 && port.empty(); ++i) {
-    std::smatch m;
-    const std::string said = server.Output();
-    if (std::regex_search(said, m, std::regex(R"(listening [0-9.]+ (\d+)\s)"))) port = m[1];
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_FALSE(port.empty()) << server.Output();
-  const std::string room = "127.0.0.1:" + port;
+  pa::room::testing::ServerProcess server;
+  ASSERT_TRUE(server.Running());
+  const std::string room = "127.0.0.1:" + std::to_string(server.Port());
 
   // 0 is killed, 1 leaves early, 2 and 3 fight on through more rounds.
-  std::vector<Child> players = {Player(0, 0, room), Player(1, 5, room), Player(2, 9, room),
-                                Player(3, 9, room)};
+  std::vector<std::unique_ptr<ArenaProcess>> players;
+  for (auto [n, fight] : {std::pair{0, 0}, {1, 5}, {2, 9}, {3, 9}})
+    players.push_back(Player(n, fight, room));
   // Killed once it has seen two writes through and is dealing more.
   bool killed = false;
   for (auto end = Clock::now() + std::chrono::seconds(90); Clock::now() < end && !killed;) {
-    if (Acknowledged(players[0].Output()).size() >= 2) {
+    if (Acknowledged(players[0]->Output()).size() >= 2) {
       std::this_thread::sleep_for(std::chrono::milliseconds(700));
-      players[0].Kill();
+      players[0]->Kill();
       killed = true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_TRUE(killed) << players[0].Output();
-  if (!killed) players[0].Kill();
-  for (std::size_t i = 1; i < players.size(); ++i) {
-    ASSERT_TRUE(players[i].Wait(std::chrono::seconds(120))) << players[i].Output();
-    EXPECT_TRUE(WIFEXITED(players[i].status) && WEXITSTATUS(players[i].status) == 0)
-        << players[i].Output();
-  }
-  server.Kill();
+  EXPECT_TRUE(killed) << players[0]->Output();
+  players[0]->Kill();
+  for (std::size_t i = 1; i < players.size(); ++i)
+    EXPECT_EQ(players[i]->Wait(std::chrono::seconds(120)), 0) << players[i]->Output();
 
   std::int64_t acknowledged = 0;
   for (std::size_t i = 0; i < players.size(); ++i) {
-    const auto writes = Acknowledged(players[i].Output());
+    const auto writes = Acknowledged(players[i]->Output());
     for (std::int64_t w : writes)
       acknowledged += w;
     // Three update rounds at least for those who stayed: the fight is really shared.
     if (i >= 2) {
-      EXPECT_GE(writes.size(), 3u) << players[i].Output();
+      EXPECT_GE(writes.size(), 3u) << players[i]->Output();
     }
     EXPECT_FALSE(writes.empty()) << "player " << i << " wrote nothing";
   }
