@@ -13,10 +13,7 @@ using Op = FakeCloud::Op;
 class EventMenuTest : public ::testing::Test, public MenuFixture {
  protected:
   void SetUp() override {
-    pa::Services installed = pa::services();
-    installed.cloud = &cloud;
-    pa::InstallServices(installed);
-    runtime->AddPump([this] { cloud.Pump(); });
+    UseCloud(cloud);
     pa::GameObject* object = pa::GameObject::CreateUI("EventMenu");
     object->SetActive(false);
     menu = object->AddComponent<EventMenu>();

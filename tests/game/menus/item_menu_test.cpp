@@ -30,10 +30,7 @@ ItemMasterData Row(int id, const std::string& name, std::vector<ItemEvolution> e
 class ItemMenuTest : public ::testing::Test, public MenuFixture {
  protected:
   void SetUp() override {
-    pa::Services installed = pa::services();
-    installed.cloud = &cloud;
-    pa::InstallServices(installed);
-    runtime->AddPump([this] { cloud.Pump(); });
+    UseCloud(cloud);
     cloud.SetUser("player-1");
     catalogue = app->gameObject()->AddComponent<ItemMaster>();
     catalogue->itemMasterList = {Row(0, ""), Row(1, "Blade", {{300, 2}, {500, 3}}),

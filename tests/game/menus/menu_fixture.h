@@ -18,6 +18,7 @@
 #include "game/ui/touch_event_sender.h"
 #include "game/ui/tween_canvas_group.h"
 #include "menu_fakes.h"
+#include "platform/cloud.h"
 #include "platform/engine.h"
 
 class MenuFixture {
@@ -54,6 +55,14 @@ class MenuFixture {
   ~MenuFixture() {
     runtime.reset();
     pa::InstallServices({});
+  }
+
+  // Puts `backend` into the service table beside the fixture's own, answering every frame.
+  void UseCloud(pa::CloudBackend& backend) {
+    pa::Services installed = pa::services();
+    installed.cloud = &backend;
+    pa::InstallServices(installed);
+    runtime->AddPump([&backend] { backend.Pump(); });
   }
 
   template <class T>

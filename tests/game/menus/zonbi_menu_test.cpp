@@ -13,10 +13,7 @@ using Op = FakeCloud::Op;
 class ZonbiMenuTest : public ::testing::Test, public MenuFixture {
  protected:
   void SetUp() override {
-    pa::Services installed = pa::services();
-    installed.cloud = &cloud;
-    pa::InstallServices(installed);
-    runtime->AddPump([this] { cloud.Pump(); });
+    UseCloud(cloud);
     cloud.SetUser("2026121842");
     pa::GameObject* object = pa::GameObject::CreateUI("ZonbiMenu");
     pa::Transform* t = object->transform();
