@@ -15,7 +15,7 @@ namespace {
 constexpr float kSlotSize = 108;
 constexpr float kSlotStep = 118;
 constexpr float kSlotRowY = 520;
-constexpr Color kWarn{0.85f, 0.20f, 0.15f, 1};
+constexpr Color kWarn{1.0f, 0.45f, 0.38f, 1};  // reads on the dark strip
 constexpr Color kSlotRim{0.55f, 0.58f, 0.68f, 1};
 
 Image* Picture(const std::string& name, Transform* parent, const std::string& sprite, Vector2 at,

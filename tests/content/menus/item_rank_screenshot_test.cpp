@@ -32,12 +32,15 @@ class ItemRankScreenshot : public ::testing::Test, public MenuScene {
  protected:
   void SetUp() override {
     Start(kPhone);
-    // Slot 3 holds a second sword, pushed past its limit twice.
+    // Slot 3 holds a second sword, pushed past its limit twice, that may take both evolutions.
+    evolving = weapon;
+    evolving.evol = {{100, 2}, {200, 2}};
     ItemData& slot = AppManager::Instance()->PlayerData->itemList[3];
-    slot.master = &weapon;
+    slot.master = &evolving;
     slot.exp = 250;
     slot.option0 = 2;
   }
+  ItemMasterData evolving;
   void Shoot(const std::string& name) {
     const std::string path = (std::filesystem::path(::testing::TempDir()) / name).string();
     std::string error;
@@ -75,10 +78,10 @@ TEST_F(ItemRankScreenshot, SevenSlotsAndAHeldItemsTextsAndButtonsFitApart) {
   }
   Tap(std::string(kItem) + "/Slot3");
   runtime->StepSeconds(0.5);
-  ExpectApartAndReadable({"Iron Sword+2", "Lv.", "攻撃", "防御", "装備する", "捨てる", "限界突破",
-                          "所持アイテム", "装備中", "アイテム"});
+  ExpectApartAndReadable({"Iron Sword+2", "Lv.", "攻撃", "防御", "装備する", "捨てる", "第一進化",
+                          "第二進化", "限界突破", "所持アイテム", "装備中", "アイテム"});
   std::vector<Rect> buttons;
-  for (const char* name : {"EquipButton", "RemoveButton", "GenkaiButton"}) {
+  for (const char* name : {"EquipButton", "RemoveButton", "Evol1", "Evol2", "GenkaiButton"}) {
     const Rect r = ScreenRectOf((std::string(kItem) + "/Status/" + name).c_str());
     EXPECT_GE(r.height, kMinTap) << name;
     for (const Rect& other : buttons)
@@ -97,7 +100,7 @@ TEST_F(ItemRankScreenshot, SevenSlotsAndAHeldItemsTextsAndButtonsFitApart) {
   Shoot("item_menu_free_450.png");
 }
 
-TEST_F(ItemRankScreenshot, TheDiscardQuestionSitsOverTheMenuWithItsButtonsApart) {
+TEST_F(ItemRankScreenshot, TheDiscardQuestionAndTheSaveNoticeSitApartOverTheMenu) {
   Tap("Canvas/MainMenu/Tabs/Tab1/Button");
   runtime->StepSeconds(0.5);
   Tap(std::string(kItem) + "/Slot3");
@@ -111,6 +114,13 @@ TEST_F(ItemRankScreenshot, TheDiscardQuestionSitsOverTheMenuWithItsButtonsApart)
     EXPECT_LE(r.xMax(), panel.xMax()) << part;
   }
   Shoot("item_menu_dialog_450.png");
+
+  // This player record has no backend object, so the discard cannot be saved: the notice and
+  // its retry button show under the Pandora panel.
+  Tap("Canvas/Dialog/Panel/Yes");
+  runtime->StepSeconds(0.2);
+  ExpectApartAndReadable({"セーブできませんでした", "再試行", "パンドラボックスを開ける"});
+  Shoot("item_menu_unsaved_450.png");
 }
 
 TEST_F(ItemRankScreenshot, RankingRowsLineUpInColumns) {
