@@ -8,9 +8,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "contract_fixture.h"
 #include "services/cloud/cloud_admin.h"
@@ -274,6 +274,29 @@ TEST_F(SqliteBackendTest, AnOperatorsNotificationReachesEveryListeningClientOnce
   pumpFor(SqliteCloudBackend::kPushPollInterval * 2 + std::chrono::milliseconds(300));
   for (const auto& payloads : heard)
     EXPECT_EQ(payloads, std::vector<std::string>{R"({"alert":"hello"})"});
+}
+
+// The log is copied back into the file while the backend runs (not only when the last
+// connection closes), though no save waits for that copy.
+TEST_F(SqliteBackendTest, SavedDataReachesTheFileWhileTheBackendRuns) {
+  auto backend = Open();
+  ASSERT_FALSE(SignUp(*backend, UniqueName("u"), "pw"));
+  auto fileBytes = [&] { return fs::file_size(path_); };
+  auto before = fileBytes();
+  // About 1,800 pages of the log, well past the point where a checkpoint is asked for.
+  constexpr int kRecords = 120, kBytes = 60000;
+  int answered = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    auto record = CloudObject::Create("zonbi");
+    record->Set("userName", std::string(kBytes, static_cast<char>('a' + i % 26)));
+    backend->Save(record, [&](const CloudError& e) {
+      EXPECT_FALSE(e) << e.message;
+      ++answered;
+    });
+  }
+  ASSERT_TRUE(PumpUntil(*backend, [&] { return answered == kRecords; }));
+  EXPECT_TRUE(PumpUntil(*backend, [&] { return fileBytes() > before + kRecords * kBytes / 2; }))
+      << "the file stayed at " << fileBytes() << " bytes";
 }
 
 TEST_F(SqliteBackendTest, SeveralProcessesShareOneFile) {
