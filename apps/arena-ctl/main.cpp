@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "services/cloud/cloud_admin.h"
+#include "services/cloud/database_file.h"
+#include "services/cloud/sqlite_backend.h"
 
 namespace {
 
@@ -30,6 +33,10 @@ BACKEND (one of):
 
 COMMAND:
   init                           create the game's classes and their permissions
+                                 (with --embedded, in a folder it makes when missing)
+  check                          SQLite's integrity check of the embedded database
+  recover                        SQLite's own recovery of the embedded database into a new
+                                 file beside it; the original is only read
   version set --android V --ios LIST --exp RATE
                                  the client version that may play, the other store's
                                  versions (comma-separated) and the experience rate in %
@@ -132,6 +139,31 @@ int ShowPlayer(CloudAdmin& admin, const std::string& name) {
                 << "  option2 " << Field(item, "option2") << "\n";
     }
   }
+  return 0;
+}
+
+// check and recover read the database file itself: a damaged one cannot be opened as a
+// backend, and must not be changed.
+int RepairCommand(const std::string& command, const std::string& dir) {
+  const std::string path =
+      (std::filesystem::path(dir) / pa::SqliteCloudBackend::kFileName).string();
+  std::string error;
+  if (command == "check") {
+    if (auto problem = pa::cloud::CheckDatabaseFile(path)) {
+      std::cout << path << ": " << problem.detail << "\n";
+    }
+    std::vector<std::string> findings;
+    if (!pa::cloud::CheckDatabaseIntegrity(path, findings, error)) return Fail(error);
+    for (const auto& line : findings)
+      std::cout << line << "\n";
+    return findings.size() == 1 && findings[0] == "ok" ? 0 : 1;
+  }
+  const std::string recovered = pa::cloud::RecoverDatabase(path, error);
+  if (recovered.empty()) return Fail(error);
+  std::cout << "recovered into " << recovered << "\n"
+            << "the original is unchanged; check the new file, then, with no game running, "
+               "move it to "
+            << path << "\n";
   return 0;
 }
 
@@ -268,6 +300,20 @@ int main(int argc, char** argv) {
   std::string error;
   std::unique_ptr<CloudAdmin> admin;
   if (!embedded.empty()) {
+    // A mistyped folder must not become a new, empty world; only init makes one.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(embedded, ec)) {
+      if (command[0] != "init") {
+        return Fail("there is no folder " + embedded +
+                    " (arena-ctl --embedded DIR init prepares a new one)");
+      }
+      if (!std::filesystem::create_directories(embedded, ec) && ec) {
+        return Fail("cannot make the folder " + embedded + ": " + ec.message());
+      }
+    }
+    if (command.size() == 1 && (command[0] == "check" || command[0] == "recover")) {
+      return RepairCommand(command[0], embedded);
+    }
     admin = CloudAdmin::Embedded(embedded, error);
   } else {
     if (appId.empty() || keyFile.empty()) {

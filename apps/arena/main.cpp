@@ -68,8 +68,9 @@ int main(int argc, char** argv) {
   runtimeOptions.dataDir = dataDir;
   runtimeOptions.logToFile = true;
   pa::Runtime runtime(runtimeOptions, std::move(presenter));
-  auto services = WireServices(options, dataDir, runtime);
-  const std::string first = RegisterContent(options);
+  std::optional<pa::content::StartupProblemText> problem;
+  auto services = WireServices(options, dataDir, runtime, problem);
+  const std::string first = RegisterContent(options, problem);
   if (first.empty()) {
     std::cerr << "arena: the game starts from its first scene; --scene opens "
               << "\"first\", \"demo\" or \"demo-next\", not " << options.firstScene << "\n";
@@ -96,5 +97,7 @@ int main(int argc, char** argv) {
     code = driver.Run(options.script == "-" ? std::cin : scriptFile);
   }
   runtime.Clear();
+  // A run that could only say why the game cannot start has failed, once the player has read it.
+  if (problem && code == 0 && options.script.empty()) code = 1;
   return code;
 }

@@ -1,5 +1,7 @@
 #include "wiring.h"
 
+#include "startup_problem.h"
+
 #include <spdlog/spdlog.h>
 
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "engine/sdl/sdl_presenter.h"
 #include "engine/sdl/text_renderer.h"
 #include "engine/url_opener.h"
+#include "game/account/authentication.h"
 #include "game/records/event_boss.h"
 #include "platform/ads.h"
 #include "platform/cloud.h"
@@ -25,6 +28,7 @@
 #include "platform/room.h"
 #include "platform/services.h"
 #include "services/ads/simulated_ads.h"
+#include "services/cloud/database_file.h"
 #include "services/cloud/frame_paced_cloud.h"
 #include "services/cloud/parse_backend.h"
 #include "services/cloud/sqlite_backend.h"
@@ -72,32 +76,58 @@ struct OwnedServices {
   }
 };
 
+// The embedded database in its folder, checked before it is opened so that a damaged file is
+// shown to the player, never changed.
+std::unique_ptr<CloudBackend> OpenEmbedded(const std::string& path, const PreferenceStore& prefs,
+                                           std::optional<content::StartupProblemText>& problem) {
+  // The game's own folder is made when it is missing; what cannot be made is told.
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  cloud::DatabaseProblem found = cloud::CheckDatabaseFile(path);
+  // An empty file where this device's account lived is a lost database, not a new one.
+  if (!found && std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) == 0 &&
+      prefs.HasKey(Authentication::ACCOUNT_KEY)) {
+    found = {cloud::DatabaseProblem::Kind::EmptyWithAccount, path + " is empty"};
+  }
+  std::unique_ptr<CloudBackend> cloud;
+  if (!found) {
+    std::string error;
+    cloud = SqliteCloudBackend::Open(path, error);
+    if (!cloud) found = {cloud::DatabaseProblem::Kind::Other, error};
+  }
+  if (found) {
+    spdlog::critical("cloud: cannot open the embedded backend: {}", found.detail);
+    problem = DescribeDatabaseProblem(found, path);
+  }
+  return cloud;
+}
+
 // A Parse Server when one is named, else the embedded backend in the data folder; nothing of
 // the game works without one.
-std::unique_ptr<CloudBackend> OpenCloud(const Options& options, const std::string& dataDir) {
-  std::string cloudError;
-  std::unique_ptr<CloudBackend> cloud;
-  if (!options.parseUrl.empty()) {
-    ParseCloudBackend::Settings settings;
-    settings.serverUrl = options.parseUrl;
-    settings.applicationId = options.parseAppId;
-    if (!options.parseClientKeyFile.empty()) {
-      std::ifstream in(options.parseClientKeyFile);
-      std::getline(in, settings.clientKey);
-      if (!in && settings.clientKey.empty()) {
-        spdlog::critical("cloud: cannot read the client key file {}", options.parseClientKeyFile);
-        std::exit(1);
-      }
-    }
-    cloud = ParseCloudBackend::Create(settings, cloudError);
-  } else {
+std::unique_ptr<CloudBackend> OpenCloud(const Options& options, const std::string& dataDir,
+                                        const PreferenceStore& prefs,
+                                        std::optional<content::StartupProblemText>& problem) {
+  if (options.parseUrl.empty()) {
     // Players on one machine meet in one world when their runs name one cloud folder.
     const std::string cloudDir = options.cloudDir.empty() ? dataDir : options.cloudDir;
-    cloud = SqliteCloudBackend::Open(
-        (std::filesystem::path(cloudDir) / SqliteCloudBackend::kFileName).string(), cloudError);
+    return OpenEmbedded((std::filesystem::path(cloudDir) / SqliteCloudBackend::kFileName).string(),
+                        prefs, problem);
   }
+  ParseCloudBackend::Settings settings;
+  settings.serverUrl = options.parseUrl;
+  settings.applicationId = options.parseAppId;
+  if (!options.parseClientKeyFile.empty()) {
+    std::ifstream in(options.parseClientKeyFile);
+    std::getline(in, settings.clientKey);
+    if (!in && settings.clientKey.empty()) {
+      spdlog::critical("cloud: cannot read the client key file {}", options.parseClientKeyFile);
+      std::exit(1);
+    }
+  }
+  std::string error;
+  auto cloud = ParseCloudBackend::Create(settings, error);
   if (!cloud) {
-    spdlog::critical("cloud: cannot open the backend: {}", cloudError);
+    spdlog::critical("cloud: cannot open the backend: {}", error);
     std::exit(1);
   }
   return cloud;
@@ -106,7 +136,8 @@ std::unique_ptr<CloudBackend> OpenCloud(const Options& options, const std::strin
 }  // namespace
 
 std::shared_ptr<void> WireServices(const Options& options, const std::string& dataDir,
-                                   Runtime& runtime) {
+                                   Runtime& runtime,
+                                   std::optional<content::StartupProblemText>& problem) {
   auto s = std::make_shared<OwnedServices>();
   Services installed;
   s->prefs = std::make_unique<FilePrefs>(dataDir);
@@ -114,13 +145,13 @@ std::shared_ptr<void> WireServices(const Options& options, const std::string& da
   s->crypto = std::make_unique<OpenSslCrypto>();
   installed.crypto = s->crypto.get();
 
-  s->cloud = OpenCloud(options, dataDir);
+  s->cloud = OpenCloud(options, dataDir, *s->prefs, problem);
   installed.cloud = s->cloud.get();
-  if (options.headless) {
+  if (s->cloud && options.headless) {
     s->pacedCloud = std::make_unique<FramePacedCloud>(*s->cloud, [] { return Time::frameCount(); });
     installed.cloud = s->pacedCloud.get();
   }
-  runtime.AddPump([cloud = installed.cloud] { cloud->Pump(); });
+  if (installed.cloud) runtime.AddPump([cloud = installed.cloud] { cloud->Pump(); });
 
   // The first scene adds the ad wrapper only when the networks are there.
   s->ads = std::make_unique<SimulatedAds>(AdSettingsFromEnvironment());
@@ -162,7 +193,8 @@ void ApplyEventBossInterval() {
 }
 }  // namespace
 
-std::string RegisterContent(const Options& options) {
+std::string RegisterContent(const Options& options,
+                            const std::optional<content::StartupProblemText>& problem) {
   ApplyEventBossInterval();
   demo::RegisterDemoContent();
   // main() refuses to start on tables that do not load, so these are the checked ones.
@@ -172,6 +204,10 @@ std::string RegisterContent(const Options& options) {
     bosses.push_back(drop.enemyID);
   art::RegisterArtOnDemand(art::RequestFromItemRows(tables.tables.items, std::move(bosses)));
   content::RegisterScenes();
+  if (problem) {
+    content::RegisterStartupProblemScene(*problem);
+    return content::kStartupProblemScene;
+  }
   // The game's other scenes need the application manager that only its first scene makes, so
   // they are reached through it; what --scene opens on its own are the demo scenes.
   const std::string& first = options.firstScene;

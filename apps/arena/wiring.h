@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 
+#include <optional>
+
+#include "content/scenes/startup_problem_scene.h"
 #include "engine/presenter.h"
 #include "engine/runtime.h"
 #include "options.h"
@@ -15,12 +18,16 @@ namespace pa::arena {
 std::unique_ptr<Presenter> MakePresenter(const Options& options, std::string& error);
 
 // Services (preference store, cloud, room, ads), set for the game and pumped by the runtime.
-// Keeps them alive until the returned object goes.
+// Keeps them alive until the returned object goes. When the embedded database cannot be
+// opened, `problem` says why and the run has no cloud backend.
 std::shared_ptr<void> WireServices(const Options& options, const std::string& dataDir,
-                                   Runtime& runtime);
+                                   Runtime& runtime,
+                                   std::optional<content::StartupProblemText>& problem);
 
-// Registers scenes, templates, sprites and tables; returns the scene to open first, or empty
-// when --scene names one that cannot be opened on its own.
-std::string RegisterContent(const Options& options);
+// Registers scenes, templates, sprites and tables; returns the scene to open first (the
+// problem's screen when there is one), or empty when --scene names one that cannot be opened
+// on its own.
+std::string RegisterContent(const Options& options,
+                            const std::optional<content::StartupProblemText>& problem);
 
 }  // namespace pa::arena

@@ -4,6 +4,7 @@
 
 #include "services/cloud/cloud_checks.h"
 #include "services/cloud/crypto.h"
+#include "services/cloud/database_file.h"
 #include "services/cloud/save_rules.h"
 #include "services/cloud/wal_checkpointer.h"
 
@@ -194,6 +195,11 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
     return nullptr;
   }
   std::unique_ptr<SqliteStore> store(new SqliteStore(db));
+  // SQLite falls back to reading when it may not write; every save would then fail late.
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    error = path + " can only be read";
+    return nullptr;
+  }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   // FULL: a save the player saw succeed survives a power cut. The cache and the mapping keep
   // lookups among many players off the read() path.
@@ -229,9 +235,50 @@ bool SqliteStore::CreateTables(std::string& error) {
     error = tx.error();
     return false;
   }
-  if (!Exec(kTables, error)) return false;
+  if (!Exec(kTables, error) || !Migrate(error)) return false;
   if (!tx.Commit()) {
     error = tx.error();
+    return false;
+  }
+  return true;
+}
+
+// Brings a database of an older format up to this build's, inside the opening transaction so
+// that of several processes only the first migrates; refuses one of a newer format.
+bool SqliteStore::Migrate(std::string& error) {
+  auto read = Prepare("SELECT value FROM cloud_meta WHERE key = 'format'");
+  const std::int64_t format = read->Step() == SQLITE_ROW ? read->Int(0) : 1;
+  if (format > kDatabaseFormat) {
+    error = "the database was made by a newer version of the game (format " +
+            std::to_string(format) + "; this build reads up to " + std::to_string(kDatabaseFormat) +
+            ")";
+    return false;
+  }
+  if (format == kDatabaseFormat) return true;
+  // 1 to 2: the game's classes take on its rules (owner names, ranges, floors, own pointers).
+  for (const auto& game : GameClasses()) {
+    auto st = Prepare("SELECT schema FROM cloud_class WHERE name = ?");
+    st->Bind(game.name);
+    if (st->Step() != SQLITE_ROW) continue;
+    auto stored = ClassSchema::FromJson(Json::parse(st->Text(0), nullptr, false));
+    if (!stored) continue;
+    stored->ownerNameKey = game.ownerNameKey;
+    stored->ranges = game.ranges;
+    stored->floorZero = game.floorZero;
+    stored->ownPointers = game.ownPointers;
+    auto write = Prepare("UPDATE cloud_class SET schema = ? WHERE name = ?");
+    write->Bind(stored->ToJson().dump()).Bind(game.name);
+    if (write->Step() != SQLITE_DONE) {
+      error = sqlite3_errmsg(db_);
+      return false;
+    }
+  }
+  auto bump = Prepare(
+      "UPDATE cloud_meta SET value = CASE key WHEN 'format' THEN ? ELSE value + 1 END "
+      "WHERE key IN ('format', 'schema')");
+  bump->Bind(kDatabaseFormat);
+  if (bump->Step() != SQLITE_DONE) {
+    error = sqlite3_errmsg(db_);
     return false;
   }
   return true;

@@ -127,6 +127,7 @@ class SqliteStore {
   Cursor Prepare(const std::string& sql);
   bool Exec(const char* sql, std::string& error);
   bool CreateTables(std::string& error);
+  bool Migrate(std::string& error);
   CloudError Resolve(const Caller& caller, std::string& userId);
   const ClassSchema* Schema(const std::string& className);
   void ReloadSchema();

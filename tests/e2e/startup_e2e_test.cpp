@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 
 #include "game/account/account_data.h"
@@ -275,6 +277,115 @@ TEST_F(StartupE2E, ANameIsTrimmedAndWhatCannotBeANameIsRefusedWithAWord) {
   ASSERT_FALSE(admin->Find(pa::CloudQuery("player"), players));
   ASSERT_EQ(players.size(), 1u) << "only the accepted name made a character";
   EXPECT_EQ(players[0]["playerName"], "勇者ああああ");
+}
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST_F(StartupE2E, ADataFolderThatCannotBeOpenedIsShownOnScreenAndLeftAsItWas) {
+  // A sound database of this build to damage; a sound account to go with some of them.
+  ASSERT_TRUE(Admin());
+  const fs::path db = dataDir / "cloud.sqlite3";
+  const std::string sound = Contents(db);
+  ASSERT_GT(sound.size(), 8192u);
+  std::string account;
+  {
+    pa::FilePrefs prefs(dataDir);
+    pa::InstallServices({.prefs = &prefs, .crypto = &crypto});
+    ASSERT_TRUE(LocalDataCreater().Save("account", AccountData{"2026010100", "1"}));
+    account = prefs.GetString("account");
+    pa::InstallServices({.crypto = &crypto});
+  }
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    const char* reason;  // what the screen says
+  };
+  auto write = [&](const std::string& bytes) { std::ofstream(db, std::ios::binary) << bytes; };
+  const Case cases[] = {
+      {"cut short", [&] { write(sound.substr(0, 8192)); }, "途中で切れています"},
+      {"not a database", [&] { write(std::string(8192, 'x')); }, "データベースではないファイル"},
+      {"empty while the device has an account", [&] { write(""); }, "データベースが空"},
+      {"a folder in the file's place",
+       [&] {
+         fs::remove(db);
+         fs::create_directory(db);
+       },
+       "ファイル以外のもの"},
+      {"a stale -shm that cannot be used",
+       [&] {
+         write(sound);
+         fs::create_directory(dataDir / "cloud.sqlite3-shm");
+       },
+       "作業用ファイル"},
+      {"made by a newer build",
+       [&] {
+         write(sound);
+         ASSERT_EQ(std::system(("sqlite3 '" + db.string() +
+                                "' \"UPDATE cloud_meta SET value = 99 WHERE key = 'format'\"")
+                                   .c_str()),
+                   0);
+       },
+       "新しいバージョン"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::remove_all(db, ignored);
+    fs::remove_all(dataDir / "cloud.sqlite3-shm", ignored);
+    fs::remove_all(dataDir / "cloud.sqlite3-wal", ignored);
+    c.spoil();
+    const std::string before = fs::is_regular_file(db) ? Contents(db) : "";
+    const RunResult run = Play(
+        "expect-scene startup-problem 5\n"
+        "text Canvas/Panel/Reason\n"
+        "text Canvas/Panel/Path\n"
+        "tap Canvas/Screen\n"
+        "expect-quit 2\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.Has(c.reason)) << run.output;
+    EXPECT_TRUE(run.Has("ok text Canvas/Panel/Path " + db.string())) << run.output;
+    EXPECT_FALSE(run.Has("ok expect-scene title"));
+    if (fs::is_regular_file(db)) {
+      EXPECT_EQ(Contents(db), before) << "the file was changed";
+    }
+    EXPECT_EQ(pa::FilePrefs(dataDir).GetString("account"), account) << "the account was touched";
+  }
+}
+
+TEST_F(StartupE2E, ADatabaseOfTheOlderFormatTakesOnTheRulesAndPlaysOn) {
+  ASSERT_TRUE(Admin());
+  const fs::path db = dataDir / "cloud.sqlite3";
+  // As the first format stored it: no owner name in the player class.
+  ASSERT_EQ(std::system(("sqlite3 '" + db.string() +
+                         "' \"UPDATE cloud_meta SET value = 1 WHERE key = 'format'; "
+                         "UPDATE cloud_class SET schema = json_remove(schema, '$.ownerNameKey', "
+                         "'$.ranges', '$.ownPointers', '$.floorZero')\"")
+                            .c_str()),
+            0);
+  const RunResult run = Play(std::string("expect-scene title 5\n"
+                                         "tap Canvas/Screen\n"
+                                         "expect-scene create 15\n"
+                                         "type Canvas/NameField Hero\n") +
+                             kReachMenu);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  FILE* format = popen(("sqlite3 '" + db.string() +
+                        "' \"SELECT value FROM cloud_meta WHERE key = 'format'; "
+                        "SELECT json_extract(schema, '$.ownerNameKey') FROM cloud_class "
+                        "WHERE name = 'player'\"")
+                           .c_str(),
+                       "r");
+  ASSERT_NE(format, nullptr);
+  char line[64] = {};
+  std::string read;
+  while (std::fgets(line, sizeof line, format))
+    read += line;
+  pclose(format);
+  EXPECT_EQ(read, "2\nuserName\n");
 }
 
 }  // namespace

@@ -65,4 +65,24 @@ fi
 if "$ctl" --master-key sesame version show >/dev/null 2>&1; then fail "took a key on the command line"; fi
 run boss list | grep -qx "$id  hp 900  vit 4  enemyid 12" || fail "refusals changed the boss"
 [ "$(run version show | head -1)" = "android: 1.2.4" ] || fail "refusals changed the version"
+if [ "$kind" = embedded ]; then
+  # A folder that is not there is refused, except by init, and nothing is made.
+  if out=$("$ctl" --embedded "$work/missing" boss list 2>&1); then fail "used a missing folder"; fi
+  [[ "$out" == *"there is no folder"* ]] || fail "missing folder said: $out"
+  [ ! -e "$work/missing" ] || fail "a refused command made the folder"
+  # check passes a sound database; a damaged one is reported, recovered into a new file, and
+  # left as it was.
+  [ "$(run check)" = ok ] || fail "check of a sound database"
+  db="$work/data/cloud.sqlite3"
+  dd if=/dev/urandom of="$db" bs=4096 seek=3 count=3 conv=notrunc status=none
+  before=$(md5sum <"$db")
+  if run check >/dev/null 2>&1; then fail "check passed a damaged database"; fi
+  out=$(run recover 2>/dev/null) || fail "recover failed: $out"
+  recovered=$(sed -n 's/^recovered into //p' <<<"$out")
+  [ -f "$recovered" ] || fail "recover made no file: $out"
+  [ "$(md5sum <"$db")" = "$before" ] || fail "check or recover changed the damaged file"
+  mkdir "$work/mended"
+  cp "$recovered" "$work/mended/cloud.sqlite3"
+  [ "$("$ctl" --embedded "$work/mended" check)" = ok ] || fail "the recovered file is not sound"
+fi
 echo "arena-ctl drives the $kind backend"

@@ -1,0 +1,53 @@
+#pragma once
+
+// What stands in the way of opening the embedded database, found before SQLite writes a byte
+// to it, so a damaged file is reported and never changed; and the stored format version that
+// every database carries.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pa::cloud {
+
+// The layout of the stored data this build writes: 2 added the game's own rules (owner names,
+// ranges, hit points at 0 or above) to the classes. Older databases are brought up to it when
+// opened; newer ones are refused.
+inline constexpr std::int64_t kDatabaseFormat = 2;
+
+struct DatabaseProblem {
+  enum class Kind {
+    None,
+    FolderMissing,      // the data folder is not there
+    FolderNotWritable,  // nothing can be created in the data folder
+    NotAFile,           // the database's name is taken by something that is not a file
+    NotADatabase,       // the file is not an SQLite database
+    Truncated,          // the file ends before its last page
+    ReadOnly,           // the file cannot be written
+    SharedMemory,       // a left-over "-shm" or "-wal" file cannot be used
+    EmptyWithAccount,   // an empty file where this device's account lived
+    Newer,              // made by a newer build of the game
+    Other,              // SQLite refused it for another reason
+  };
+  Kind kind = Kind::None;
+  std::string detail;  // for the log and the operator, in SQLite's or the system's words
+
+  explicit operator bool() const { return kind != Kind::None; }
+};
+
+// Checks the folder, the file and its companions at `path` without changing any of them, and
+// reads the stored format when the file is a database. A missing or empty file is fine: it
+// becomes a new database.
+DatabaseProblem CheckDatabaseFile(const std::string& path);
+
+// For operators: SQLite's integrity check of the database at `path`, read only. `findings`
+// gets what it reports ("ok" alone when the file is sound). False when it could not run.
+bool CheckDatabaseIntegrity(const std::string& path, std::vector<std::string>& findings,
+                            std::string& error);
+
+// For operators: SQLite's own recovery (the sqlite3 shell's ".recover") of what can be read
+// from `path` into a new file beside it; `path` is only read. The new file's path, or empty
+// with `error`.
+std::string RecoverDatabase(const std::string& path, std::string& error);
+
+}  // namespace pa::cloud
