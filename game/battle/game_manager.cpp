@@ -1,7 +1,7 @@
 #include "game/battle/game_manager.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 
 #include "game/app/app_manager.h"
 #include "game/app/load_manager.h"
@@ -10,7 +10,6 @@
 #include "game/battle/objects/player_object.h"
 #include "game/battle/view/camera_manager.h"
 #include "game/battle/view/screen_log_manager.h"
-#include "game/items/item_master.h"
 #include "game/records/player_data.h"
 #include "game/records/version_data.h"
 #include "game/ui/dialog.h"
@@ -26,9 +25,10 @@ int ExpRate() {
   return app && app->VersionData ? app->VersionData->exp : 100;
 }
 
-// exp x rate / 100, truncated toward zero, as the rate is applied to every award.
+// exp x rate / 100, truncated toward zero, as the rate is applied to every award. The product
+// is taken in 64 bits so that an operator's large rate cannot overflow it.
 int Rated(int exp) {
-  return static_cast<int>(static_cast<float>(exp * ExpRate()) / 100);
+  return static_cast<int>(static_cast<float>(static_cast<std::int64_t>(exp) * ExpRate()) / 100);
 }
 
 }  // namespace
@@ -141,10 +141,10 @@ void GameManager::SetUpPlayer(const pa::RoomPlayer& player) {
   if (PlayerObject* local = Player.get()) local->SetUpOther(player);
 }
 
-void GameManager::ShowMessage(const std::string& text, float raise) const {
+void GameManager::ShowMessage(const std::string& text) const {
   PlayerObject* local = Player.get();
   if (!local || !ScreenLogManager) return;
-  ScreenLogManager->AddMessageLog(local->transform()->position() + pa::Vector3{0, raise, 0}, text);
+  ScreenLogManager->AddMessageLog(local->transform()->position() + pa::Vector3{0, 1, 0}, text);
 }
 
 void GameManager::AddPlayerExp(int exp) {

@@ -62,8 +62,6 @@ class GameManager : public Singleton<GameManager> {
   void ClickReturnButton(Lattice::Input::TouchEventArgs args);
   void ClickAuto(Lattice::Input::TouchEventArgs args);
 
-  // The start routine has created the local character.
-  bool Started() const { return started; }
   // The room name of a mode, as every client of this version asks for it.
   static std::string RoomName(Mode mode);
 
@@ -88,7 +86,8 @@ class GameManager : public Singleton<GameManager> {
   void Leave(const char* scene);
   pa::Routine LeaveRoutine();
   void GiveUp(const char* message);
-  void ShowMessage(const std::string& text, float raise = 1) const;
+  // At the local character's position raised by a unit.
+  void ShowMessage(const std::string& text) const;
 
   std::string nextScene;
   bool leaving = false;

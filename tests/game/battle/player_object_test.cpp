@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "battle/battle_fixture.h"
+#include "game/battle/objects/field_bounds.h"
 #include "game/ui/cross_platform_input_manager.h"
 
 namespace {
@@ -251,6 +252,18 @@ TEST_F(PlayerObjectTest, ADeadCharacterLiesDownAndGoesToTheDeadSceneAfterFiveSec
   room.GoDown();
   runtime.StepFrames(3);
   EXPECT_EQ(loaded, Strings{"dead"});
+}
+
+TEST_F(PlayerObjectTest, TheFieldsEdgesHoldTheLocalCharacterAndLeaveCopiesToTheirOwners) {
+  auto* edges = pa::GameObject::Create("Field")->AddComponent<FieldBounds>();
+  edges->area = {-2, -3, 4, 6};
+  PlayerObject* me = MakeLocalPlayer();
+  PlayerObject* copy = MakePlayer(2);
+  me->transform()->SetPosition({5, -9, 0});
+  copy->transform()->SetPosition({5, -9, 0});
+  runtime.Step();
+  EXPECT_EQ(me->transform()->position(), (pa::Vector3{2, -3, 0}));
+  EXPECT_EQ(copy->transform()->position(), (pa::Vector3{5, -9, 0}));
 }
 
 }  // namespace
