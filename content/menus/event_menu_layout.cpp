@@ -32,8 +32,8 @@ GameObject* BuildEventMenu(Transform* parent) {
 
   Image* battle = ui::MakeButton("BattleButton", root, art::paths::kButtonRed, "ボスに挑む", 64,
                                  {0, -390}, {620, 150});
-  Text* error = ui::MakeLabel("ErrorText", root, "ただいまイベントは開催されていません", 40,
-                              {0, -390}, {820, 150}, ui::kInk);
+  Text* error = ui::MakeLabel("ErrorText", root, "ただいまイベントは開催されていません", 38,
+                              {0, -390}, {820, 150}, ui::kPaper);
   error->SetBold(true);
 
   auto* eventMenu = menu->AddComponent<EventMenu>();

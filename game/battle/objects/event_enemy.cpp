@@ -64,6 +64,11 @@ void EventEnemy::Die() {
   const int draw = pa::Random::Range(1, 100);  // 1 to 99
   const bool drops = dropPer >= draw;
   pa::Debug::Log(std::string("event boss: defeated") + (drops ? ", it dropped its item" : ""));
+  GameManager* game = GameManager::Instance();
+  if (game && game->ScreenLogManager) {
+    const pa::Vector3 over = transform()->position() + pa::Vector3{0, 1.2f, 0};
+    game->ScreenLogManager->AddMessageLog(over, drops ? DEFEAT_DROP_TEXT : DEFEAT_TEXT);
+  }
   if (!drops) return;
   AppManager* app = AppManager::Instance();
   if (app && app->PlayerData) app->PlayerData->SetDropItem(dropItem);

@@ -16,6 +16,8 @@ class EventEnemy : public EnemyObject {
  public:
   // Seconds a leaving player waits at most for the damage still owed to be written.
   static constexpr float LEAVE_WRITE_SECONDS = 3;
+  static constexpr const char* DEFEAT_TEXT = "Boss Down!";
+  static constexpr const char* DEFEAT_DROP_TEXT = "Boss Down! Item Get!";
 
   pa::Vector2 startPos;
   int dropItem = 0;     // catalogue id of the item the boss may drop
