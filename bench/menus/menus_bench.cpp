@@ -145,7 +145,13 @@ int main(int argc, char** argv) {
   pa::Scenes::Register("bench_first", [](pa::Scene) { BuildFirstScene(); });
   pa::Scenes::Register("setting", [](pa::Scene) { BuildMenus(); });
   if (!runtime.LoadFirstScene("bench_first")) Die("the menu scene did not load");
-  runtime.StepFrames(60);
+  // The menu scene coming in: the item icons are drawn here, one a frame.
+  double slowestArrivalFrame = 0;
+  for (int i = 0; i < 60; ++i) {
+    const auto t0 = Clock::now();
+    runtime.Step();
+    slowestArrivalFrame = std::max(slowestArrivalFrame, Ms(Clock::now() - t0));
+  }
 
   auto* item = Menu<ItemMenu>(1);
   std::vector<double> open, select;
@@ -154,7 +160,7 @@ int main(int argc, char** argv) {
     auto t0 = Clock::now();
     item->Open();
     runtime.Step();
-    // The first opening of a run also draws the icons of the seven items.
+    // The first opening of a run apart: it would draw any icon not drawn yet.
     (r == 0 ? firstOpen : open.emplace_back()) = Ms(Clock::now() - t0);
     for (int slot = 1; slot < PlayerData::ITEM_SLOTS; ++slot) {
       t0 = Clock::now();
@@ -166,7 +172,9 @@ int main(int argc, char** argv) {
     item->Close();
     runtime.StepFrames(12);
   }
-  std::printf("item menu: first open of the run, drawing its icons: %.3f ms\n", firstOpen);
+  std::printf("menu scene coming in: slowest of its first 60 frames %.3f ms\n",
+              slowestArrivalFrame);
+  std::printf("item menu: first open of the run: %.3f ms\n", firstOpen);
   Print("item menu: open + its frame", Summarise(open), 2);
   Print("item menu: a slot + its frame", Summarise(select), 2);
 

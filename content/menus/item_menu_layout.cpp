@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/art/art_catalogue.h"
+#include "content/menus/item_icon_warmer.h"
 #include "content/menus/menu_tweens.h"
 #include "content/ui/ui_kit.h"
 #include "game/menus/item_menu.h"
@@ -121,6 +122,8 @@ ItemMenu* BuildItemMenu(Transform* parent, Dialog* dialog) {
   BuildSaveNotice(r, menu);
   menu->dialog = dialog;
   menu->tweenOpen = tween;
+  // On the menus' area, which stays active while the item menu is hidden.
+  parent->gameObject()->AddComponent<ItemIconWarmer>();
   return menu;
 }
 
