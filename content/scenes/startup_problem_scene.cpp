@@ -22,7 +22,7 @@ void Build(const StartupProblemText& text) {
   ui::MakeLabel("Reason", p, text.reason, 36, {0, 260}, {740, 200}, ui::kInk);
   ui::MakeLabel("PathLabel", p, "ファイル", 30, {0, 120}, {740, 50}, ui::kMuted);
   ui::MakeLabel("Path", p, text.path, 28, {0, 30}, {740, 130}, ui::kInk);
-  ui::MakeLabel("Advice", p, text.advice, 36, {0, -220}, {740, 380}, ui::kInk);
+  ui::MakeLabel("Advice", p, text.advice, 32, {0, -200}, {720, 340}, ui::kInk);
   ui::MakeLabel("Hint", canvas->transform(), "タップで終了", 44, {0, -620}, {860, 100});
   GameObject::Create("StartupProblemScene")->AddComponent<StartupProblemScene>()->screen = screen;
 }
