@@ -30,8 +30,8 @@ std::unique_ptr<EmbeddedRoomServer> EmbeddedRoomServer::Start(ServerSettings set
   auto& impl = *embedded->impl_;
   impl.port = server->Port();
   impl.server = std::move(server);
-  impl.thread = std::thread([&impl] { impl.server->Run(impl.stop); });
   spdlog::info("room: in-process server on {}:{}", settings.bindHost, impl.port);
+  impl.thread = std::thread([&impl] { impl.server->Run(impl.stop); });
   return embedded;
 }
 
