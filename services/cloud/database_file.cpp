@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 extern "C" char** environ;
 
@@ -161,12 +162,14 @@ bool CheckDatabaseIntegrity(const std::string& path, std::vector<std::string>& f
 
 namespace {
 
-// Runs `argv` with its standard input and output on the given descriptors (-1: inherited).
-pid_t Spawn(const std::vector<std::string>& argv, int in, int out, std::string& error) {
+// Runs `argv` with its standard input, output and error on the given descriptors (-1:
+// inherited).
+pid_t Spawn(const std::vector<std::string>& argv, int in, int out, int err, std::string& error) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
   if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  if (err >= 0) posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
   std::vector<char*> args;
   for (const auto& a : argv)
     args.push_back(const_cast<char*>(a.c_str()));
@@ -215,9 +218,13 @@ std::string RecoverDatabase(const std::string& path, std::string& error) {
       error = std::string("pipe: ") + std::strerror(errno);
       return {};
     }
-    const pid_t reader = Spawn({"sqlite3", "-readonly", path, how}, -1, pipeFds[1], error);
+    // A shell without ".recover" says so on its error stream; the ".dump" after it speaks.
+    const bool quiet = std::string_view(how) == ".recover";
+    const int silence = quiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    const pid_t reader = Spawn({"sqlite3", "-readonly", path, how}, -1, pipeFds[1], silence, error);
+    if (silence >= 0) ::close(silence);
     ::close(pipeFds[1]);
-    const pid_t writer = reader < 0 ? -1 : Spawn({"sqlite3", target}, pipeFds[0], -1, error);
+    const pid_t writer = reader < 0 ? -1 : Spawn({"sqlite3", target}, pipeFds[0], -1, -1, error);
     ::close(pipeFds[0]);
     const bool read = reader >= 0 && Succeeded(reader);
     const bool written = writer >= 0 && Succeeded(writer);
