@@ -70,6 +70,10 @@ GameObject* BuildStatus(Transform* root, ItemMenu* menu) {
   menu->itemATK = Stat(c, "ATK", "攻撃", {150, 170});
   menu->itemDEF = Stat(c, "DEF", "防御", {300, 170});
 
+  menu->equippedHint = ui::MakeLabel("EquippedHint", c,
+                                     "装備中のアイテムです\n他のスロットを選ぶと装備を変えられます",
+                                     32, {0, 0}, {740, 110}, ui::kMuted)
+                           ->gameObject();
   menu->equipButton = ui::MakeButton("EquipButton", c, art::paths::kButtonBlue, "装備する", 42,
                                      {-195, 0}, {350, 110});
   menu->removeButton = ui::MakeButton("RemoveButton", c, art::paths::kButtonGrey, "捨てる", 42,

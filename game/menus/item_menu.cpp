@@ -115,6 +115,7 @@ void ItemMenu::SetUp(int select) {
   Show(menuStatus, true);
   Show(equipButton.get(), selectItem != 0);
   Show(removeButton.get(), selectItem != 0);
+  Show(equippedHint, selectItem == 0);
   SetText(itemName, item->ItemName());
   SetText(itemATK, std::to_string(item->ATK()));
   SetText(itemDEF, std::to_string(item->DEF()));

@@ -45,6 +45,8 @@ class ItemMenu : public pa::Component, public IMenu {
   pa::Handle<pa::Text> itemDEF;
   pa::Handle<pa::Text> itemLevel;
   pa::Handle<pa::Image> genkaiButton;
+  // Says what the equipped slot is, in place of its hidden equip and discard buttons; optional.
+  pa::Handle<pa::GameObject> equippedHint;
   // The icon shown on each slot button, same order as itemButtons; optional.
   std::vector<pa::Handle<pa::Image>> slotIcons;
   // Shown while the last change could not be saved; its button saves again.

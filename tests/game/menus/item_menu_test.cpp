@@ -66,6 +66,7 @@ class ItemMenuTest : public ::testing::Test, public MenuFixture {
     menu->menuStatus = status;
     menu->equipButton = Element<pa::Image>("Equip", s);
     menu->removeButton = Element<pa::Image>("Remove", s);
+    menu->equippedHint = Element<pa::Text>("Hint", s)->gameObject();
     menu->evol1 = Element<pa::Image>("Evol1", s)->gameObject();
     menu->evol2 = Element<pa::Image>("Evol2", s)->gameObject();
     menu->genkaiButton = Element<pa::Image>("Genkai", s);
@@ -123,6 +124,7 @@ TEST_F(ItemMenuTest, OpeningShowsTheEquippedItemWithoutTheButtonsThatWouldLoseIt
   EXPECT_FALSE(Shown(menu->equipButton.get()));
   EXPECT_FALSE(Shown(menu->removeButton.get()));
   EXPECT_FALSE(Shown(menu->genkaiButton.get()));
+  EXPECT_TRUE(Shown(menu->equippedHint.get()));
   EXPECT_TRUE(Shown(menu->evol1.get())) << "340 reaches the first evolution at 300";
   EXPECT_FALSE(Shown(menu->evol2.get())) << "the second needs 500";
   EXPECT_EQ(menu->itemName->text(), "Blade+2");
@@ -154,6 +156,7 @@ TEST_F(ItemMenuTest, SelectingASlotShowsItsPanelAndItsButtons) {
     if (!c.status) continue;  // hiding the status panel hides every item button with it
     EXPECT_TRUE(Shown(menu->equipButton.get()));
     EXPECT_TRUE(Shown(menu->removeButton.get()));
+    EXPECT_FALSE(Shown(menu->equippedHint.get()));
     EXPECT_EQ(Shown(menu->evol1.get()), c.evol1) << c.exp;
     EXPECT_EQ(Shown(menu->evol2.get()), c.evol2) << c.exp;
     EXPECT_EQ(Shown(menu->genkaiButton.get()), c.genkai) << c.option0;
