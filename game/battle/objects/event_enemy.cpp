@@ -5,21 +5,11 @@
 
 #include "game/app/app_manager.h"
 #include "game/battle/game_manager.h"
+#include "game/battle/net/local_actor.h"
 #include "game/battle/objects/collision.h"
 #include "game/battle/view/screen_log_manager.h"
 #include "game/records/event_boss.h"
 #include "game/records/player_data.h"
-#include "platform/room.h"
-
-namespace {
-
-int LocalActor() {
-  if (!pa::services().room) return 0;
-  const auto local = pa::Room().localPlayer();
-  return local ? local->actorNumber : 0;
-}
-
-}  // namespace
 
 void EventEnemy::SetUp(pa::CloudObjectPtr record) {
   eventBoss = std::move(record);
@@ -84,10 +74,8 @@ bool EventEnemy::OnHitCollision(Collision& col) {
     status->HP -= damage;
   }
   GameManager* game = GameManager::Instance();
-  if (game && game->ScreenLogManager) {
-    const pa::Vector3 jitter{pa::Random::Range(-0.1f, 0.1f), pa::Random::Range(-0.1f, 0.1f), 0};
-    game->ScreenLogManager->AddBattleLog(transform()->position() + jitter, std::to_string(damage));
-  }
+  if (game && game->ScreenLogManager)
+    game->ScreenLogManager->AddDamageLog(transform()->position(), damage);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "game/app/app_manager.h"
 #include "game/battle/game_manager.h"
+#include "game/battle/net/local_actor.h"
 #include "game/battle/objects/collision.h"
 #include "game/battle/view/name_plate_manager.h"
 #include "game/battle/view/screen_log_manager.h"
@@ -27,16 +28,6 @@ std::string Padded(int number) {
 const ItemMasterData* Catalogue(int itemID) {
   AppManager* app = AppManager::Instance();
   return app && app->ItemMaster ? app->ItemMaster->GetMasterByItemID(itemID) : nullptr;
-}
-
-int LocalActor() {
-  if (!pa::services().room) return 0;
-  const auto local = pa::Room().localPlayer();
-  return local ? local->actorNumber : 0;
-}
-
-pa::Vector3 Jitter() {
-  return {pa::Random::Range(-0.1f, 0.1f), pa::Random::Range(-0.1f, 0.1f), 0};
 }
 
 }  // namespace
@@ -261,7 +252,7 @@ void PlayerObject::HPChangeRPC(int hp) {
 void PlayerObject::ShowDamage(int damage) {
   GameManager* game = GameManager::Instance();
   if (!game || !game->ScreenLogManager) return;
-  game->ScreenLogManager->AddBattleLog(transform()->position() + Jitter(), std::to_string(damage));
+  game->ScreenLogManager->AddDamageLog(transform()->position(), damage);
 }
 
 void PlayerObject::OnDestroy() {

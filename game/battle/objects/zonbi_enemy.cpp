@@ -65,10 +65,8 @@ bool ZonbiEnemy::OnHitCollision(Collision& col) {
   int damage = col.str - status->VIT;
   if (damage < 2) damage = 1;
   status->HP -= damage;
-  if (GameManager* game = GameManager::Instance(); game && game->ScreenLogManager) {
-    const pa::Vector3 offset{pa::Random::Range(-0.1f, 0.1f), pa::Random::Range(-0.1f, 0.1f), 0};
-    game->ScreenLogManager->AddBattleLog(transform()->position() + offset, std::to_string(damage));
-  }
+  if (GameManager* game = GameManager::Instance(); game && game->ScreenLogManager)
+    game->ScreenLogManager->AddDamageLog(transform()->position(), damage);
   if (status->HP > 0) return true;
   if (agent2D) agent2D->Stop();
   dead = true;

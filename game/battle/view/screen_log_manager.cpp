@@ -5,6 +5,11 @@ void ScreenLogManager::Awake() {
   messageLog = pa::Resources::LoadTemplate(MESSAGE_LOG);
 }
 
+void ScreenLogManager::AddDamageLog(pa::Vector3 pos, int damage) {
+  const pa::Vector3 jitter{pa::Random::Range(-0.1f, 0.1f), pa::Random::Range(-0.1f, 0.1f), 0};
+  AddBattleLog(pos + jitter, std::to_string(damage));
+}
+
 void ScreenLogManager::AddBattleLog(pa::Vector3 pos, const std::string& text) {
   AddLog(battleLog, pos, text);
 }

@@ -18,6 +18,8 @@ class ScreenLogManager : public pa::Component {
   void Awake() override;
   void AddBattleLog(pa::Vector3 pos, const std::string& text);
   void AddMessageLog(pa::Vector3 pos, const std::string& text);
+  // A hit's damage number near `pos`, moved up to 0.1 each way so a run of hits stays legible.
+  void AddDamageLog(pa::Vector3 pos, int damage);
 
  private:
   void AddLog(const pa::Template& log, pa::Vector3 pos, const std::string& text);
