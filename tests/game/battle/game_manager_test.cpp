@@ -72,6 +72,40 @@ TEST_F(GameManagerTest, WeaponExperienceTakesTheBuffAndStopsAtTheCap) {
   }
 }
 
+// A kill can raise the player and the weapon in one frame: the four messages stand one above
+// another, not on one point, and the next frame's message starts low again.
+TEST_F(GameManagerTest, MessagesOfOneFrameStandOneAboveAnother) {
+  MakeLocalPlayer();
+  ClearLogs();
+  record->level = 1;
+  record->exp = 90;
+  record->EquipItem().exp = 95;
+  game->AddPlayerExp(20);
+  game->AddWeaponExp(10);
+  auto heights = [this] {
+    std::vector<float> ys;
+    for (pa::Text* t : screenLog->gameObject()->GetComponentsInChildren<pa::Text>())
+      ys.push_back(t->transform()->parent()->position().y);
+    return ys;
+  };
+  EXPECT_EQ(Logs("message"),
+            (Strings{"Player Exp 20", "Player Level Up", "Item Exp 10", "Item Level Up"}));
+  const std::vector<float> ys = heights();
+  ASSERT_EQ(ys.size(), 4u);
+  const pa::Camera* camera = pa::Camera::main();
+  const pa::Vector3 at = game->Player->transform()->position();
+  const float line =
+      camera->WorldToScreenPoint(at + pa::Vector3{0, GameManager::MESSAGE_LINE, 0}).y -
+      camera->WorldToScreenPoint(at).y;
+  ASSERT_GT(line, 0);
+  for (size_t i = 1; i < ys.size(); ++i)
+    EXPECT_NEAR(ys[i] - ys[i - 1], line, 1e-3) << i;
+
+  runtime.Step();
+  game->AddWeaponExp(1);
+  EXPECT_NEAR(heights().back(), ys.front(), 1e-3);
+}
+
 TEST_F(GameManagerTest, StartJoinsTheModesRoomUncoversAndCreatesTheCharacterOnASpawnPoint) {
   runtime.Step();
   EXPECT_EQ(room.playerName(), "Hero");
