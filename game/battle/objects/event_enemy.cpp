@@ -80,12 +80,18 @@ bool EventEnemy::OnHitCollision(Collision& col) {
 }
 
 pa::Routine EventEnemy::WriteRemainingDamage(pa::Handle<EventEnemy> boss, float seconds) {
+  constexpr float kRetryPause = 0.5f;  // a refused write is not hammered in every frame
   const float deadline = pa::Time::realtimeSinceStartup() + seconds;
+  float nextTry = 0;
   while (EventEnemy* b = boss.get()) {
-    if (!b->hpWriter || b->dead || pa::Time::realtimeSinceStartup() >= deadline) break;
+    const float now = pa::Time::realtimeSinceStartup();
+    if (!b->hpWriter || b->dead || now >= deadline) break;
     if (!b->hpWriter->Busy()) {
       if (b->Unwritten() == 0) break;
-      b->UpdateHP();
+      if (now >= nextTry) {
+        b->UpdateHP();
+        nextTry = now + kRetryPause;
+      }
     }
     co_await pa::NextFrame{};
   }

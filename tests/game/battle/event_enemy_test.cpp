@@ -240,4 +240,24 @@ TEST_F(EventModeTest, TheBossComesFromTheFirstLiveRecordAndLeavingWritesItsDamag
   EXPECT_EQ(loaded, Strings{"setting"});
 }
 
+TEST_F(EventModeTest, ALeaveWaitsForTheWriteAtMostThreeSecondsAndDoesNotHammerTheBackend) {
+  Record(std::int64_t{500});
+  Join();
+  auto* boss = pa::Object::FindObjectOfType<EventEnemy>();
+  ASSERT_TRUE(boss);
+  Hit(boss, kLocal, 35);
+  cloud.FailAlways(FakeCloud::Op::Save);
+  pa::PointerEventData press;
+  game->ClickReturnButton(Lattice::Input::TouchEventArgs(press));
+  runtime.StepSeconds(EventEnemy::LEAVE_WRITE_SECONDS - 0.5);
+  EXPECT_EQ(room.disconnects, 0) << "still trying to write";
+  runtime.StepSeconds(1);
+  EXPECT_EQ(room.disconnects, 1) << "gave up after the bound";
+  const int attempts = cloud.calls[FakeCloud::Op::Save];
+  EXPECT_GE(attempts, 2);
+  EXPECT_LE(attempts, 7);
+  Leaves();
+  EXPECT_EQ(loaded, Strings{"setting"});
+}
+
 }  // namespace
