@@ -202,15 +202,9 @@ void BuildPlayer(GameObject& root, const std::shared_ptr<const AnimatorControlle
   Transform* body = GameObject::Create("Body", root.transform())->transform();
   const auto look = Resources::LoadAllSprites(art::CharacterSheetPath(kDefaultLook));
   for (const art::CharacterPart& part : art::kCharacterParts) {
-    SpriteRef sprite;
-    for (const SpriteRef& s : look)
-      if (s->name.ends_with(part.suffix)) {
-        sprite = s;
-        break;
-      }
-    player->equipSprites[static_cast<std::size_t>(part.slot)] =
-        AddSprite(kPartNames[static_cast<std::size_t>(part.slot)], body, {part.x, part.y},
-                  part.order, sprite);
+    const auto slot = static_cast<std::size_t>(part.slot);
+    player->equipSprites[slot] = AddSprite(kPartNames[slot], body, {part.x, part.y}, part.order,
+                                           PlayerObject::SlotSprite(look, slot));
   }
   auto mount = [body](const char* name, const float(&hand)[2]) {
     GameObject* m = GameObject::Create(name, body);

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr const char* kMenuScene = "setting";
-constexpr const char* kDeadScene = "dead";
-
 // The experience rate of the version record in percent; 100 while there is none.
 int ExpRate() {
   AppManager* app = AppManager::Instance();
@@ -204,11 +201,11 @@ void GameManager::Update() {
 }
 
 void GameManager::GoDeadScene() {
-  if (!waiting) Leave(kDeadScene);
+  if (!waiting) Leave(DEAD_SCENE);
 }
 
 void GameManager::ClickReturnButton(Lattice::Input::TouchEventArgs) {
-  if (!waiting) Leave(kMenuScene);
+  if (!waiting) Leave(MENU_SCENE);
 }
 
 void GameManager::ClickAuto(Lattice::Input::TouchEventArgs) {
@@ -216,11 +213,11 @@ void GameManager::ClickAuto(Lattice::Input::TouchEventArgs) {
 }
 
 void GameManager::OnApplicationPause(bool paused) {
-  if (paused && !AppManager::IsDebug) Leave(kMenuScene);
+  if (paused && !AppManager::IsDebug) Leave(MENU_SCENE);
 }
 
 void GameManager::OnApplicationFocus(bool focused) {
-  if (focused && !AppManager::IsDebug) Leave(kMenuScene);
+  if (focused && !AppManager::IsDebug) Leave(MENU_SCENE);
 }
 
 void GameManager::GiveUp(const char* message) {
@@ -229,15 +226,15 @@ void GameManager::GiveUp(const char* message) {
   AppManager* app = AppManager::Instance();
   if (app && app->LoadManager) app->LoadManager->SetLoading(false);
   if (Dialog* d = dialog.get()) {
-    d->Open(message, [this](bool) { Leave(kMenuScene); });
+    d->Open(message, [this](bool) { Leave(MENU_SCENE); });
     return;
   }
-  Leave(kMenuScene);
+  Leave(MENU_SCENE);
 }
 
 void GameManager::Leave(const char* scene) {
   // Going back to the menu wins over the death scene: that is where the player asked to be.
-  if (nextScene != kMenuScene) nextScene = scene;
+  if (nextScene != MENU_SCENE) nextScene = scene;
   if (leaving) return;
   leaving = true;
   waiting = true;

@@ -34,6 +34,8 @@ class GameManager : public Singleton<GameManager> {
   static constexpr float CONNECT_TIMEOUT = 10;
   static constexpr const char* PLAYER_MOULD = "Player/Moulds/Player";
   static constexpr const char* GAME_RULE = "Game/GameRule";
+  static constexpr const char* MENU_SCENE = "setting";  // where a leave ends
+  static constexpr const char* DEAD_SCENE = "dead";     // where a death ends
   static constexpr const char* CONNECT_ERROR_TEXT =
       "ルームに接続できませんでした。\nメニューに戻ります。";
   static constexpr const char* CONNECTION_LOST_TEXT =

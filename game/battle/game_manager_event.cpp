@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kMenuScene = "setting";
 constexpr int kDebugBoss = 3;
 
 using Found = std::pair<pa::CloudError, std::vector<pa::CloudObjectPtr>>;
@@ -32,7 +31,7 @@ pa::Routine GameManager::SetUpEvent() {
   // Every way to no boss ends the same: the player is back in the menu, never stuck.
   auto noBoss = [this](const std::string& why) {
     pa::Debug::LogWarning("event: " + why + "; back to the menu");
-    Leave(kMenuScene);
+    Leave(MENU_SCENE);
   };
   if (result.first) co_return noBoss("the boss query failed: " + result.first.message);
   if (result.second.empty()) co_return noBoss("no boss with hit points left");

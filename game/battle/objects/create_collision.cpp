@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "game/app/numbered_path.h"
 #include "game/battle/objects/collision.h"
 #include "game/battle/objects/object_base.h"
 
@@ -48,7 +49,7 @@ const HitAreaKind* FindKind(int type) {
 }
 
 std::string EffectPath(int number) {
-  return "effect/effect_000" + std::to_string(number);
+  return NumberedPath("effect/effect_", number);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "game/battle/objects/player_object.h"
 
-#include <cstdio>
 #include <string>
 
 #include "game/app/app_manager.h"
+#include "game/app/numbered_path.h"
 #include "game/battle/game_manager.h"
 #include "game/battle/net/local_actor.h"
 #include "game/battle/objects/collision.h"
@@ -19,18 +19,19 @@ namespace {
 constexpr std::array<const char*, PlayerObject::EQUIP_SLOTS> kSlotSuffix{
     "_0", "_1", "_2", "_3", "_4", "_4", "_5", "_5", "_6"};
 
-std::string Padded(int number) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d", number);
-  return text;
-}
-
 const ItemMasterData* Catalogue(int itemID) {
   AppManager* app = AppManager::Instance();
   return app && app->ItemMaster ? app->ItemMaster->GetMasterByItemID(itemID) : nullptr;
 }
 
 }  // namespace
+
+pa::SpriteRef PlayerObject::SlotSprite(const std::vector<pa::SpriteRef>& sheet, std::size_t slot) {
+  if (slot >= kSlotSuffix.size()) return {};
+  for (const pa::SpriteRef& sprite : sheet)
+    if (sprite && sprite->name.ends_with(kSlotSuffix[slot])) return sprite;
+  return {};
+}
 
 void PlayerObject::Awake() {
   animator = GetComponent<pa::Animator>();
@@ -119,18 +120,10 @@ pa::Routine PlayerObject::LoadPlayer() {
         pa::Object::Instantiate(weapon, weaponLeft.get());
     if (entry->equipNo > 0) {
       const auto sprites =
-          pa::Resources::LoadAllSprites("Player/Textures/chara_" + Padded(entry->equipNo));
-      for (std::size_t slot = 0; slot < equipSprites.size(); ++slot) {
-        pa::SpriteRenderer* renderer = equipSprites[slot].get();
-        if (!renderer) continue;
-        pa::SpriteRef match;
-        for (const auto& sprite : sprites)
-          if (sprite->name.ends_with(kSlotSuffix[slot])) {
-            match = sprite;
-            break;
-          }
-        renderer->SetSprite(match);
-      }
+          pa::Resources::LoadAllSprites(NumberedPath("Player/Textures/chara_", entry->equipNo));
+      for (std::size_t slot = 0; slot < equipSprites.size(); ++slot)
+        if (pa::SpriteRenderer* renderer = equipSprites[slot].get())
+          renderer->SetSprite(SlotSprite(sprites, slot));
     }
     MoveSpeed += entry->speed;
   }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "game/battle/objects/i_collision_hit.h"
 #include "game/battle/objects/object_base.h"
@@ -40,6 +41,10 @@ class PlayerObject : public ObjectBase, public ICollisionHit {
   std::array<pa::Handle<pa::SpriteRenderer>, EQUIP_SLOTS> equipSprites;
 
   pa::NetworkView* networkView() const { return view.get(); }
+
+  // The sprite of a character sheet that body slot `slot` wears: the first whose name ends
+  // with the slot's suffix, or none. The template's default look follows the same rule.
+  static pa::SpriteRef SlotSprite(const std::vector<pa::SpriteRef>& sheet, std::size_t slot);
 
   void SetUp(std::shared_ptr<ObjectStatus> status);
   void SetUpOther(const pa::RoomPlayer& player);
