@@ -26,6 +26,7 @@
 #include "game/records/version_data.h"
 #include "platform/access/network_view_access.h"
 #include "platform/engine.h"
+#include "room/battle_room_client.h"
 #include "services/room/embedded_server.h"
 #include "services/room/room_client.h"
 #include "support/fake_cloud.h"
@@ -104,8 +105,9 @@ void BM_BattleFrame(benchmark::State& state) {
   const int motions[] = {1000, 1002, 1100};
   const int items[] = {1, 30, 12};
   for (int i = 0; i < 3; ++i) {
-    pa::GameObject* copy = pa::Object::Instantiate(
-        pa::Resources::LoadTemplate(GameManager::PLAYER_MOULD), at + pa::Vector3{0.3f * (i - 1), 0.2f, 0});
+    pa::GameObject* copy =
+        pa::Object::Instantiate(pa::Resources::LoadTemplate(GameManager::PLAYER_MOULD),
+                                at + pa::Vector3{0.3f * (i - 1), 0.2f, 0});
     auto* view = copy->GetComponent<pa::NetworkView>();
     pa::NetworkViewAccess::SetIdentity(*view, 200 + i, 2 + i, 2 + i);
     pa::NetworkViewAccess::Dispatch(*view, "SetupRPC",
@@ -146,22 +148,8 @@ void BM_MoveReachesAnotherClient(benchmark::State& state) {
   } watcher;
   std::unique_ptr<pa::room::EnetRoomClient> clients[2];
   for (auto& c : clients) {
-    c = std::make_unique<pa::room::EnetRoomClient>(
-        pa::room::ClientSettings{"127.0.0.1", server->Port(), 5000});
-    c->SetPlayerName("p");
-    c->SetSendRate(30);  // as NetworkManager sets it
-    c->ConnectUsingSettings("0.0.1");
-    const auto until = Clock::now() + std::chrono::seconds(5);
-    while (!c->inLobby() && Clock::now() < until) {
-      c->Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    c->JoinOrCreateRoom("Battle", pa::RoomOptions{4, true});
-    while (!c->inRoom() && Clock::now() < until) {
-      c->Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!c->inRoom()) {
+    c = pa::room::JoinBattleRoom(server->Port(), "p");
+    if (!c) {
       state.SkipWithError("could not join");
       return;
     }

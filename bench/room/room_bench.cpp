@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "battle_room_client.h"
 #include "services/room/embedded_server.h"
 #include "services/room/protocol.h"
 #include "services/room/room_client.h"
@@ -107,21 +108,8 @@ void BM_ClientServiceStep(benchmark::State& state) {
   std::vector<int> views;
   Listener listener;
   for (int i = 0; i < 4; ++i) {
-    auto c = std::make_unique<EnetRoomClient>(ClientSettings{"127.0.0.1", server->Port(), 5000});
-    c->SetPlayerName("p" + std::to_string(i));
-    c->SetSendRate(30);
-    c->ConnectUsingSettings("0.0.1");
-    const auto until = Clock::now() + std::chrono::seconds(5);
-    while (!c->inLobby() && Clock::now() < until) {
-      c->Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    c->JoinOrCreateRoom("Battle", RoomOptions{4, true});
-    while (!c->inRoom() && Clock::now() < until) {
-      c->Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!c->inRoom()) {
+    auto c = JoinBattleRoom(server->Port(), "p" + std::to_string(i));
+    if (!c) {
       state.SkipWithError("could not join");
       return;
     }
