@@ -115,4 +115,33 @@ TEST_F(EventE2E, ABossWhoseTemplateIsMissingSendsThePlayerBackToTheMenu) {
   EXPECT_TRUE(run.Has("no boss template Enemy/Enemy_0012")) << run.output;
 }
 
+// Two players on one machine, each in a room of their own but on one backend: one fights, the
+// other only watches, and both see the shared boss fall.
+TEST_F(EventE2E, TwoPlayersSharingTheBackendSeeTheSameBossFall) {
+  ASSERT_EQ(Play("fighter", ToEventMenu("Fighter")).exitCode, 0);
+  ASSERT_EQ(Play("watcher", ToEventMenu("Watcher")).exitCode, 0);
+  SetEveryBossHp(0);
+  std::string id;
+  ASSERT_FALSE(Admin()->CreateBoss(30, 0, 1, id));
+  const std::string toFight =
+      "expect-scene title 5\ntap Canvas/Screen\nexpect-scene setting 15\n"
+      "expect-active AppManager/LoadCanvas/Raycast false 15\n"
+      "tap Canvas/MainMenu/Tabs/Tab3/Button\nexpect-active " +
+      std::string(kMenu) + "BattleButton true 5\ntap " + kMenu +
+      "BattleButton\nexpect-scene event 10\nexpect-active AppManager/LoadCanvas/Raycast false 20\n";
+  // Lying dead (9001) on each client, once its own update has heard the boss has fallen.
+  const std::string fallen = "expect-value \"@Name=紅蓮のオーガ\" animator.state = 9001 30\n";
+  setenv("PA_EVENT_BOSS_INTERVAL", "2", 1);
+  std::vector<std::string> args = {"--realtime", "--room", "127.0.0.1:0", "--cloud-dir",
+                                   cloudDir.string()};
+  pa::e2e::ArenaProcess fighter(temp.path() / "fighter",
+                                toFight + "tap Canvas/AutoButton\n" + fallen, args);
+  pa::e2e::ArenaProcess watcher(temp.path() / "watcher", toFight + fallen, args);
+  EXPECT_EQ(fighter.Wait(std::chrono::seconds(90)), 0) << fighter.Output();
+  EXPECT_EQ(watcher.Wait(std::chrono::seconds(90)), 0) << watcher.Output();
+  unsetenv("PA_EVENT_BOSS_INTERVAL");
+  EXPECT_TRUE(fighter.Printed("event boss: defeated")) << fighter.Output();
+  EXPECT_TRUE(watcher.Printed("event boss: defeated")) << watcher.Output();
+}
+
 }  // namespace
