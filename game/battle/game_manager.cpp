@@ -1,6 +1,5 @@
 #include "game/battle/game_manager.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "game/app/app_manager.h"
@@ -170,10 +169,10 @@ void GameManager::AddWeaponExp(int exp) {
   if (AppManager* app = AppManager::Instance(); app && app->CheckItemExpBuff())
     gained = static_cast<int>(static_cast<float>(gained) * 1.5f);
   ItemData& item = playerData->EquipItem();
-  const int old = item.exp;
-  if (item.exp < item.master->maxExp) ShowMessage("Item Exp " + std::to_string(gained));
-  item.exp = std::min(item.exp + gained, item.master->maxExp);
-  if (item.exp / 100 > old / 100) ShowMessage("Item Level Up");
+  const int oldLevel = item.Level();
+  if (!item.IsLevelMax()) ShowMessage("Item Exp " + std::to_string(gained));
+  item.AddExp(gained);
+  if (item.Level() > oldLevel) ShowMessage("Item Level Up");
 }
 
 PlayerObject* GameManager::GetPlayerByOwnerID(int ownerID) const {
