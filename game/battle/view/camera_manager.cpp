@@ -1,5 +1,7 @@
 #include "game/battle/view/camera_manager.h"
 
+#include "game/battle/view/camera_follow_target.h"
+
 void CameraManager::Awake() {
   m_FollowTarget = gameObject()->AddComponent<CameraFollowTarget>();
 }

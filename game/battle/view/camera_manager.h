@@ -1,7 +1,8 @@
 #pragma once
 
-#include "game/battle/view/camera_follow_target.h"
 #include "platform/engine.h"
+
+class CameraFollowTarget;
 
 // On the main camera: the game manager names the character to follow here, and the follow
 // component it adds to the camera does the moving.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "game/battle/objects/object_base.h"
+
 namespace {
 // Above the anchor on a screen 1600 pixels high; proportionally on others.
 constexpr float kRaise = 60;

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "game/battle/objects/object_base.h"
 #include "platform/engine.h"
+
+class ObjectBase;
 
 // A "Lv." label that floats above one character on the screen-space layer and goes away
 // with it.

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "game/battle/objects/object_base.h"
 #include "platform/engine.h"
+
+class ObjectBase;
 
 // On the screen-space layer of a game scene: makes the name plates, as its children.
 class NamePlateManager : public pa::Component {

@@ -6,6 +6,7 @@
 
 #include "engine/runtime.h"
 #include "game/battle/objects/object_base.h"
+#include "game/battle/view/camera_follow_target.h"
 #include "game/battle/view/camera_manager.h"
 #include "game/battle/view/light_update.h"
 #include "game/battle/view/name_plate.h"
