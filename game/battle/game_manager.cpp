@@ -36,7 +36,8 @@ std::string GameManager::RoomName(Mode mode) {
 }
 
 void GameManager::Awake() {
-  // Custom events of the room service are subscribed and ignored.
+  // No custom event is raised in this version (eEventType names the one planned); the
+  // handler is where one would be read.
   if (pa::services().room) eventHandler = pa::Room().AddEventHandler([](const pa::RoomEvent&) {});
 }
 

@@ -112,12 +112,14 @@ pa::Routine PlayerObject::LoadPlayer() {
     pa::Debug::LogWarning("player: item " + std::to_string(PlayerStatus().ItemID) +
                           " is not in the catalogue");
   } else {
-    if (!entry->weaponPath.empty() && weaponRight)
-      if (pa::Template weapon = pa::Resources::LoadTemplate("Weapon/" + entry->weaponPath))
-        pa::Object::Instantiate(weapon, weaponRight.get());
-    if (!entry->weaponPathLeft.empty() && weaponLeft)
-      if (pa::Template weapon = pa::Resources::LoadTemplate("Weapon/" + entry->weaponPathLeft))
-        pa::Object::Instantiate(weapon, weaponLeft.get());
+    // In the hand's space, placed by the weapon template's own local position and rotation.
+    auto mount = [](const std::string& path, pa::Transform* hand) {
+      if (path.empty() || !hand) return;
+      if (pa::Template weapon = pa::Resources::LoadTemplate("Weapon/" + path))
+        pa::Object::Instantiate(weapon, hand);
+    };
+    mount(entry->weaponPath, weaponRight.get());
+    mount(entry->weaponPathLeft, weaponLeft.get());
     if (entry->equipNo > 0) {
       const auto sprites =
           pa::Resources::LoadAllSprites(NumberedPath("Player/Textures/chara_", entry->equipNo));

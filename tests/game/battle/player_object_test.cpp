@@ -189,6 +189,20 @@ TEST_F(PlayerObjectTest, AnItemMissingFromTheCatalogueKeepsTheTemplatesLook) {
   EXPECT_FLOAT_EQ(me->MoveSpeed, 3);
 }
 
+TEST_F(PlayerObjectTest, EachHandMountsOnlyTheWeaponItsPathNames) {
+  ItemMasterData bow = Row(4, 1002, 500, "", 0);
+  bow.weaponPathLeft = "bow";
+  catalogue->itemMasterList.push_back(bow);
+  pa::Resources::RegisterTemplate("Weapon/bow", [](pa::GameObject& root) { root.SetName("Bow"); });
+  PlayerObject* me = MakeLocalPlayer();
+  auto status = std::make_shared<ObjectStatus>();
+  status->ItemID = 4;
+  me->SetUp(status);
+  EXPECT_EQ(me->weaponRight->childCount(), 0);
+  ASSERT_EQ(me->weaponLeft->childCount(), 1);
+  EXPECT_EQ(me->weaponLeft->GetChild(0)->gameObject()->name(), "Bow");
+}
+
 TEST_F(PlayerObjectTest, MovementUsesOnlyTheDirectionAndTurnsOnlyOnSidewaysInput) {
   PlayerObject* me = MakeLocalPlayer();
   me->SetAuto();
