@@ -21,8 +21,8 @@ GameObject* BuildEventMenu(Transform* parent) {
   Image* card = ui::MakeSprite("Card", root, art::paths::kPanel, {0, 200}, {820, 780});
   card->SetRaycastTarget(false);
   Transform* c = card->transform();
-  ui::MakeLabel("Title", c, "イベントボス", 60, {0, 300}, {760, 90}, ui::kInk)->SetBold(true);
-  ui::MakeLabel("Lead", c, "みんなで力を合わせて倒そう！", 38, {0, 225}, {760, 60}, ui::kMuted);
+  ui::MakeLabel("Title", c, "イベントボス", 60, {0, 274}, {760, 90}, ui::kInk)->SetBold(true);
+  ui::MakeLabel("Lead", c, "みんなで力を合わせて倒そう！", 38, {0, 208}, {760, 60}, ui::kMuted);
   ui::MakeSprite("Shadow", c, art::paths::kShadow, {0, -215}, {380, 80})->SetRaycastTarget(false);
   Image* boss = ui::MakeGroup("Boss", c, {0, -35}, {440, 380})->AddComponent<Image>();
   boss->SetSprite(Resources::LoadSprite(art::EnemySpritePath(kShownBoss)));

@@ -40,19 +40,19 @@ RankMenu* BuildRankMenu(Transform* parent) {
       ui::MakeSprite("Board", root->transform(), art::paths::kPanel, {0, 20}, {820, 1100});
   card->SetRaycastTarget(false);
   Transform* c = card->transform();
-  ui::MakeLabel("Caption", c, "レベルランキング TOP10", 44, {0, 465}, {700, 70}, ui::kInk)
+  ui::MakeLabel("Caption", c, "レベルランキング TOP10", 44, {0, 446}, {700, 70}, ui::kInk)
       ->SetBold(true);
-  ui::MakeLabel("RankHead", c, "順位", 28, {kRankX, 400}, {kRankWidth, 40}, ui::kMuted,
+  ui::MakeLabel("RankHead", c, "順位", 28, {kRankX, 392}, {kRankWidth, 40}, ui::kMuted,
                 TextAnchor::MiddleRight);
-  ui::MakeLabel("LevelHead", c, "レベル", 28, {kLevelX, 400}, {kLevelWidth, 40}, ui::kMuted,
+  ui::MakeLabel("LevelHead", c, "レベル", 28, {kLevelX, 392}, {kLevelWidth, 40}, ui::kMuted,
                 TextAnchor::MiddleRight);
-  ui::MakeLabel("NameHead", c, "名前", 28, {kNameX, 400}, {kNameWidth, 40}, ui::kMuted,
+  ui::MakeLabel("NameHead", c, "名前", 28, {kNameX, 392}, {kNameWidth, 40}, ui::kMuted,
                 TextAnchor::MiddleLeft);
 
   for (int i = 0; i < RankMenu::RANK_MAX; ++i) {
     const float y = kFirstRowY - kRowHeight * static_cast<float>(i);
     Image* row = ui::MakeSprite("Row" + std::to_string(i), c, art::paths::kWhite, {0, y},
-                                {700, kRowHeight - 8},
+                                {640, kRowHeight - 8},
                                 i % 2 == 0 ? Color{0.92f, 0.89f, 0.82f, 1} : Color{0, 0, 0, 0});
     row->SetRaycastTarget(false);
     Transform* r = row->transform();

@@ -28,9 +28,9 @@ ZonbiMenu* BuildZonbiMenu(Transform* parent) {
   Image* card = ui::MakeSprite("Card", root, art::paths::kPanel, {0, 200}, {820, 720});
   card->SetRaycastTarget(false);
   Transform* c = card->transform();
-  Text* title = ui::MakeLabel("Title", c, "ゾンビサバイバル", 56, {0, 290}, {760, 80}, kBlood);
+  Text* title = ui::MakeLabel("Title", c, "ゾンビサバイバル", 56, {0, 258}, {760, 80}, kBlood);
   title->SetBold(true);
-  ui::MakeLabel("Rule", c, "4人で協力してゾンビの群れを生き延びよう", 30, {0, 222}, {760, 48},
+  ui::MakeLabel("Rule", c, "4人で協力してゾンビの群れを生き延びよう", 30, {0, 202}, {760, 48},
                 ui::kMuted);
   ui::MakeSprite("Shadow", c, art::paths::kShadow, {0, -30}, {220, 50})->SetRaycastTarget(false);
   Image* zombie = ui::MakeGroup("Zombie", c, {0, 70}, {220, 220})->AddComponent<Image>();

@@ -1,0 +1,68 @@
+// The headings of the menus' cream cards, as the player sees them on a small phone (450 x 800):
+// each stands inside the card's gold inner line, which never runs through its letters.
+
+#include <filesystem>
+#include <string>
+
+#include "menu_scene_fixture.h"
+
+namespace pa::content::menus {
+namespace {
+
+using namespace menu_testing;
+
+constexpr Vector2Int kPhone{450, 800};
+
+// The gold of the cards' inner line (content/art/ui_art.cpp), give or take its anti-aliasing.
+bool IsCardLine(const Color& c) {
+  auto near = [](float v, int want) { return std::abs(v * 255 - static_cast<float>(want)) < 14; };
+  return near(c.r, 0xe2) && near(c.g, 0xc9) && near(c.b, 0x9c);
+}
+
+class CardTitleScreenshot : public ::testing::Test, public MenuScene {
+ protected:
+  void SetUp() override { Start(kPhone); }
+};
+
+TEST_F(CardTitleScreenshot, NoCardsInnerLineRunsThroughItsHeading) {
+  struct Case {
+    const char* tab;
+    const char* heading;
+  };
+  const Case cases[] = {
+      {"Canvas/MainMenu/Tabs/Tab2/Button", "レベルランキング TOP10"},
+      {"Canvas/MainMenu/Tabs/Tab3/Button", "イベントボス"},
+      {"Canvas/MainMenu/Tabs/Tab4/Button", "ゾンビサバイバル"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    Tap(c.tab);
+    runtime->StepSeconds(0.6);
+    const std::string path =
+        (std::filesystem::path(::testing::TempDir()) / "card_title_450.png").string();
+    std::string error;
+    ASSERT_TRUE(runtime->presenter().Screenshot(path, error)) << error;
+    runtime->Step();
+    Picture picture;
+    ASSERT_TRUE(ReadPng(path, picture));
+    DrawList list;
+    BuildDrawList(list);
+    const UiView* view = FindText(list, c.heading);
+    ASSERT_NE(view, nullptr);
+    // Over the rows of the letters, the card's upright sides cross the heading's box a few
+    // pixels a row; its top line would fill most of a row.
+    const Rect box = view->screenRect;
+    const float middle = (box.yMin() + box.yMax()) / 2, half = view->fontPixels * 0.6f;
+    int widest = 0;
+    for (float y = middle - half; y < middle + half; y += 1) {
+      int line = 0;
+      for (float x = box.xMin(); x < box.xMax(); x += 1)
+        line += IsCardLine(picture.At(x, y));
+      widest = std::max(widest, line);
+    }
+    EXPECT_LT(widest, box.width / 4) << "the card's line runs through the heading";
+  }
+}
+
+}  // namespace
+}  // namespace pa::content::menus
