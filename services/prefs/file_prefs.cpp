@@ -107,8 +107,9 @@ void FilePrefs::Load() {
   std::ifstream in;
   if (std::filesystem::is_regular_file(status)) in.open(file_, std::ios::binary);
   if (!in.is_open()) {
-    // Left where it is: writes will be refused and say why.
-    spdlog::error("prefs: cannot read {}; starting empty", file_.string());
+    // Left where it is and never replaced: it may hold the player's account.
+    unreadable_ = true;
+    spdlog::error("prefs: cannot read {}; starting empty, writes refused", file_.string());
     return;
   }
   std::stringstream text;
@@ -164,6 +165,9 @@ void FilePrefs::Load() {
 }
 
 PrefsStatus FilePrefs::Store(Values next) {
+  // The rename would replace a file that is there but could not be read (another user's, a
+  // folder), and what it held with it.
+  if (unreadable_) return Fail(file_.string() + " could not be read at start; left as it is");
   nlohmann::json doc = {{"format", kFormat}, {"values", nlohmann::json::object()}};
   for (const auto& [key, value] : next)
     doc["values"][key] = value;

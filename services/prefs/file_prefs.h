@@ -11,7 +11,8 @@ namespace pa {
 // The preference store as one JSON file, "prefs.json", in the player's data folder. Each write
 // replaces the file atomically (temp file, fsync, rename), so a crash leaves the old or the new
 // contents. A file that does not parse is moved aside ("prefs.json.corrupt-<time>") with a
-// warning and the store starts empty.
+// warning and the store starts empty. A file that is there but cannot be read (another
+// user's, a folder) is left alone: the store starts empty and refuses every write.
 class FilePrefs : public PreferenceStore {
  public:
   explicit FilePrefs(std::filesystem::path dataDir);
@@ -38,6 +39,7 @@ class FilePrefs : public PreferenceStore {
   std::filesystem::path file_;
   Values values_;
   std::string keptAside_;
+  bool unreadable_ = false;
 };
 
 }  // namespace pa

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -48,12 +54,18 @@ class StartupE2E : public ::testing::Test {
     fs::remove_all(dataDir, ignored);
   }
 
-  RunResult Play(const std::string& script) {
+  RunResult Play(const std::string& script) { return Play(script, dataDir, ""); }
+
+  // A run on `folder` whose command line starts with `launcher` (which may run it as another
+  // user: the script is left where any user reads it).
+  RunResult Play(const std::string& script, const fs::path& folder, const std::string& launcher) {
     const fs::path file = dataDir / ("script-" + std::to_string(++runs) + ".txt");
     std::ofstream(file) << script;
-    const std::string command = std::string(PA_ARENA_PATH) +
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    const std::string command = launcher + PA_ARENA_PATH +
                                 " --headless --room 127.0.0.1:0 --script " + file.string() +
-                                " --data-dir " + dataDir.string() + " 2>&1";
+                                " --data-dir " + folder.string() + " 2>&1";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -386,6 +398,162 @@ TEST_F(StartupE2E, ADatabaseOfTheOlderFormatTakesOnTheRulesAndPlaysOn) {
     read += line;
   pclose(format);
   EXPECT_EQ(read, "2\nuserName\n");
+}
+
+// A player whom the file modes hold. Root writes whatever the modes say, so under root the game
+// runs as nobody; any other user is held by the modes of their own files.
+struct ModeBoundPlayer {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::string launcher;  // put before the game's command line
+};
+
+std::optional<ModeBoundPlayer> PlayerBoundByModes() {
+  if (::geteuid() != 0) return ModeBoundPlayer{::getuid(), ::getgid(), ""};
+  const passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) return std::nullopt;
+  const std::string uid = std::to_string(nobody->pw_uid), gid = std::to_string(nobody->pw_gid);
+  return ModeBoundPlayer{nobody->pw_uid, nobody->pw_gid,
+                         "setpriv --reuid=" + uid + " --regid=" + gid + " --clear-groups "};
+}
+
+// Every file of a data folder with a digest of its bytes, but the log, which each run adds to.
+std::map<std::string, std::size_t> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::size_t> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename() != "arena.log")
+      files[entry.path().filename().string()] = std::hash<std::string>{}(Contents(entry.path()));
+  return files;
+}
+
+class StartupPermissionsE2E : public StartupE2E {
+ protected:
+  void SetUp() override {
+    StartupE2E::SetUp();
+    std::optional<ModeBoundPlayer> found = PlayerBoundByModes();
+    if (!found) {
+      GTEST_SKIP() << "no user \"nobody\" to run the game as";
+    }
+    player = *found;
+    // The player's own data folder, reached through the test's folder.
+    folder = dataDir / "player";
+    fs::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), player.uid, player.gid), 0);
+    fs::permissions(dataDir, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+  }
+  void TearDown() override {
+    // The folder may have been left read-only for the player; the test's user removes it.
+    std::error_code ignored;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+    StartupE2E::TearDown();
+  }
+
+  RunResult PlayAsPlayer(const std::string& script) {
+    return Play(script, folder, player.launcher);
+  }
+
+  // A player who has played: an account on the device and a character in the database.
+  void StartOnce() {
+    const RunResult first = PlayAsPlayer(std::string("expect-scene title 5\n"
+                                                     "tap Canvas/Screen\n"
+                                                     "expect-scene create 15\n"
+                                                     "type Canvas/NameField Hero\n") +
+                                         kReachMenu);
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    ASSERT_EQ(first.Count(kSignedUp), 1) << first.output;
+  }
+
+  // The same player on the same character, nothing signed up anew.
+  void ExpectTheCharacterPlaysOn() {
+    const RunResult run =
+        PlayAsPlayer(std::string("expect-scene title 5\ntap Canvas/Screen\n") + kReachMenu);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.Count(kSignedUp), 0) << run.output;
+    EXPECT_EQ(run.Count(kLoggedIn), 1) << run.output;
+    EXPECT_FALSE(run.Has("ok expect-scene create")) << run.output;
+  }
+
+  ModeBoundPlayer player;
+  fs::path folder;
+};
+
+TEST_F(StartupPermissionsE2E, WhatThePlayerCannotWriteIsShownOnScreenAndLeftAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(StartOnce());
+  const fs::path db = folder / "cloud.sqlite3";
+  const fs::path shm = folder / "cloud.sqlite3-shm";
+  const auto sound = Snapshot(folder);
+  ASSERT_TRUE(sound.contains("cloud.sqlite3") && sound.contains("prefs.json"));
+  ASSERT_FALSE(sound.contains("cloud.sqlite3-shm")) << "the game closed its database";
+  const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const auto readWrite = readOnly | fs::perms::owner_write;
+  const auto folderOpen = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+  struct Case {
+    const char* what;
+    std::function<void()> spoil, mend;
+    const char* reason;  // what the screen says
+  };
+  const Case cases[] = {
+      {"a read-only database", [&] { fs::permissions(db, readOnly); },
+       [&] { fs::permissions(db, readWrite); }, "データベースのファイルに書き込めません"},
+      {"a data folder that cannot be written",
+       [&] { fs::permissions(folder, folderOpen & ~fs::perms::owner_write); },
+       [&] { fs::permissions(folder, folderOpen); }, "データのフォルダに書き込めません"},
+      // Left by a run of another user (the test's, when it is root), or read-only.
+      {"a -shm the player cannot write",
+       [&] {
+         std::ofstream(shm, std::ios::binary) << std::string(32768, '\0');
+         fs::permissions(shm, readOnly);
+       },
+       [&] { fs::remove(shm); }, "データベースの作業用ファイル"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.spoil();
+    const auto before = Snapshot(folder);
+    const RunResult run = PlayAsPlayer(
+        "expect-scene startup-problem 5\n"
+        "text Canvas/Panel/Reason\n"
+        "text Canvas/Panel/Path\n"
+        "text Canvas/Panel/Advice\n"
+        "tap Canvas/Screen\n"
+        "expect-quit 2\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.Has("ok text Canvas/Panel/Reason " + std::string(c.reason))) << run.output;
+    EXPECT_TRUE(run.Has("ok text Canvas/Panel/Path " + db.string())) << run.output;
+    EXPECT_TRUE(run.Has("ok tap Canvas/Screen\nok expect-quit")) << run.output;
+    EXPECT_FALSE(run.Has("ok expect-scene title"));
+    EXPECT_EQ(Snapshot(folder), before) << "a file was changed, made or removed";
+    c.mend();
+    EXPECT_EQ(Snapshot(folder), sound);
+  }
+  ExpectTheCharacterPlaysOn();
+}
+
+TEST_F(StartupPermissionsE2E, APreferenceFileThePlayerCannotReadIsNeverReplaced) {
+  ASSERT_NO_FATAL_FAILURE(StartOnce());
+  const fs::path prefs = folder / "prefs.json";
+  const std::string stored = Contents(prefs);
+  // As a run of the game as root leaves it: root's own, for root alone.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(prefs.c_str(), 0, 0), 0);
+  }
+  fs::permissions(
+      prefs, ::geteuid() == 0 ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
+  const RunResult run = PlayAsPlayer(
+      "expect-scene title 5\n"
+      "tap Canvas/Screen\n"
+      "wait 3\n"
+      "expect-scene title\n"
+      "text Canvas/InputText\n");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(run.Has("ok text Canvas/InputText 端末に保存できませんでした")) << run.output;
+  EXPECT_EQ(run.Count(kLoggedIn), 0) << run.output;
+
+  ASSERT_EQ(::chown(prefs.c_str(), player.uid, player.gid), 0);
+  fs::permissions(prefs, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Contents(prefs), stored) << "the account on the device was replaced";
+  ExpectTheCharacterPlaysOn();
 }
 
 }  // namespace
