@@ -21,16 +21,12 @@ constexpr int kDriverPointer = 0;
 constexpr int kDefaultDragSteps = 5;
 constexpr float kPushStep = 12;  // pixels a pushing finger moves per frame
 
-std::string ReadText(GameObject* o) {
+// What an element shows: its own text or text entry, else the first text below it.
+std::optional<std::string> ShownText(GameObject* o) {
   if (auto* t = o->GetComponent<Text>()) return t->text();
   if (auto* f = o->GetComponent<InputField>()) return f->text();
   if (auto* t = o->GetComponentInChildren<Text>(true)) return t->text();
-  return {};
-}
-
-bool HasText(GameObject* o) {
-  return o->GetComponent<Text>() || o->GetComponent<InputField>() ||
-         o->GetComponentInChildren<Text>(true);
+  return std::nullopt;
 }
 
 void DumpObject(std::ostream& out, GameObject* o, int depth, int& count) {
@@ -261,8 +257,9 @@ bool TextOf(DriverCall& c) {
   if (c.count() != 2) return c.Usage();
   GameObject* o = c.Element(c[1]);
   if (!o) return false;
-  if (!HasText(o)) return c.Fail(c[1] + " shows no text");
-  c.out << "ok text " << c[1] << ' ' << ReadText(o) << '\n';
+  const std::optional<std::string> text = ShownText(o);
+  if (!text) return c.Fail(c[1] + " shows no text");
+  c.out << "ok text " << c[1] << ' ' << *text << '\n';
   return true;
 }
 
@@ -273,8 +270,9 @@ bool ExpectText(DriverCall& c) {
   const bool ok = c.WaitFor(t, [&] {
     GameObject* o = DriverCall::Resolve(c[1]);
     if (!o) return false;
-    last = ReadText(o);
-    return HasText(o) && last == c[2];
+    const std::optional<std::string> text = ShownText(o);
+    last = text.value_or("");
+    return text && *text == c[2];
   });
   if (!ok) return c.Fail("the text is \"" + last + "\"");
   c.out << "ok expect-text " << c[1] << ' ' << c[2] << '\n';

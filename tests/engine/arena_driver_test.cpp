@@ -117,6 +117,7 @@ TEST_F(ArenaDriverTest, FailuresStopTheScriptWithTheirExitCode) {
       {"expect-quit 0.2\n", 1, "fail line 1: expect-quit 0.2: the application is still running"},
       {"wait soon\n", 2, "fail line 1: wait soon: usage: wait SECONDS"},
       {"text \"Canvas\n", 2, "fail line 1: text \"Canvas: unclosed quote"},
+      {"text Ball\n", 1, "fail line 1: text Ball: Ball shows no text"},
   };
   for (const Case& c : cases) {
     const Result r = Run(c.script);
