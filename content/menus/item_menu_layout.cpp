@@ -93,7 +93,7 @@ GameObject* BuildPandora(Transform* root, ItemMenu* menu) {
   Image* card = ui::MakeSprite("Pandora", root, art::paths::kPanel, {0, 40}, {820, 800});
   card->SetRaycastTarget(false);
   Transform* c = card->transform();
-  ui::MakeLabel("Title", c, "空きスロット", 50, {0, 300}, {760, 80}, ui::kInk)->SetBold(true);
+  ui::MakeLabel("Title", c, "空きスロット", 50, {0, 284}, {760, 80}, ui::kInk)->SetBold(true);
   Picture("Chest", c, art::paths::kChest, {0, 90}, {300, 300});
   ui::MakeLabel("Hint", c, "動画を見るとパンドラボックスから\nアイテムがひとつ手に入ります", 34,
                 {0, -130}, {760, 120}, ui::kMuted);

@@ -27,16 +27,20 @@ class CardTitleScreenshot : public ::testing::Test, public MenuScene {
 TEST_F(CardTitleScreenshot, NoCardsInnerLineRunsThroughItsHeading) {
   struct Case {
     const char* tab;
+    const char* then;  // a further tap on the open menu, or null
     const char* heading;
   };
   const Case cases[] = {
-      {"Canvas/MainMenu/Tabs/Tab2/Button", "レベルランキング TOP10"},
-      {"Canvas/MainMenu/Tabs/Tab3/Button", "イベントボス"},
-      {"Canvas/MainMenu/Tabs/Tab4/Button", "ゾンビサバイバル"},
+      {"Canvas/MainMenu/Tabs/Tab1/Button", "Canvas/MainMenu/Menus/ItemMenu/Slot5", "空きスロット"},
+      {"Canvas/MainMenu/Tabs/Tab2/Button", nullptr, "レベルランキング TOP10"},
+      {"Canvas/MainMenu/Tabs/Tab3/Button", nullptr, "イベントボス"},
+      {"Canvas/MainMenu/Tabs/Tab4/Button", nullptr, "ゾンビサバイバル"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.heading);
     Tap(c.tab);
+    runtime->StepSeconds(0.6);
+    if (c.then) Tap(c.then);
     runtime->StepSeconds(0.6);
     const std::string path =
         (std::filesystem::path(::testing::TempDir()) / "card_title_450.png").string();
