@@ -50,14 +50,14 @@ void GameManager::Start() {
   StartRoutine(StartGame());
 }
 
-pa::Routine GameManager::WaitForState(::NetworkManager::State state,
-                                      std::shared_ptr<bool> reached) {
+bool GameManager::InState(::NetworkManager::State state) const {
+  return NetworkManager && NetworkManager->state == state;
+}
+
+pa::Routine GameManager::WaitForState(::NetworkManager::State state) {
   const float deadline = pa::Time::realtimeSinceStartup() + CONNECT_TIMEOUT;
-  while (NetworkManager && NetworkManager->state != state) {
-    if (pa::Time::realtimeSinceStartup() >= deadline) co_return;
+  while (NetworkManager && !InState(state) && pa::Time::realtimeSinceStartup() < deadline)
     co_await pa::NextFrame{};
-  }
-  *reached = NetworkManager.get() != nullptr;
 }
 
 pa::Routine GameManager::StartGame() {
@@ -76,14 +76,12 @@ pa::Routine GameManager::StartGame() {
   }
   NetworkManager->Connect(playerData->playerName);
 
-  auto reached = std::make_shared<bool>(false);
-  co_await WaitForState(::NetworkManager::State::LobbyJoined, reached);
-  if (*reached) {
-    *reached = false;
+  co_await WaitForState(::NetworkManager::State::LobbyJoined);
+  if (InState(::NetworkManager::State::LobbyJoined)) {
     NetworkManager->JoinOrCreateRoom(RoomName(GameMode), 4);
-    co_await WaitForState(::NetworkManager::State::RoomJoined, reached);
+    co_await WaitForState(::NetworkManager::State::RoomJoined);
   }
-  if (!*reached) {
+  if (!InState(::NetworkManager::State::RoomJoined)) {
     // Waiting on would leave the player on a covered screen for ever.
     pa::Debug::LogWarning("game: no room after " + std::to_string(CONNECT_TIMEOUT) + " s");
     GiveUp(CONNECT_ERROR_TEXT);

@@ -77,8 +77,9 @@ class GameManager : public Singleton<GameManager> {
 
  private:
   pa::Routine StartGame();
-  // Waits until the connection reaches `state`; false after CONNECT_TIMEOUT real seconds.
-  pa::Routine WaitForState(::NetworkManager::State state, std::shared_ptr<bool> reached);
+  // Ends when the connection reaches `state` or after CONNECT_TIMEOUT real seconds.
+  pa::Routine WaitForState(::NetworkManager::State state);
+  bool InState(::NetworkManager::State state) const;
   // Mode set-ups, between joining the room and creating the character.
   void SetUpZonbi();
   pa::Routine SetUpEvent();
