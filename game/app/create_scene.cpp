@@ -77,8 +77,21 @@ void CreateScene::Creation(const std::string& name) {
 }
 
 void CreateScene::OnCreated(bool ok) {
-  AppManager* app = AppManager::Instance();
   if (ok) {
+    AppManager::Instance()->SceneManager->LoadScene("setting");
+    return;
+  }
+  // A save whose answer was lost may have stored the character all the same, and the backend
+  // keeps one an account: asking for the name again would fail for ever. Look first.
+  auto record = std::make_shared<PlayerData>();
+  record->Request([self = pa::Handle<CreateScene>(this), record](bool found) {
+    if (CreateScene* scene = self.get()) scene->OnLookedUp(found);
+  });
+}
+
+void CreateScene::OnLookedUp(bool found) {
+  AppManager* app = AppManager::Instance();
+  if (found) {
     app->SceneManager->LoadScene("setting");
     return;
   }

@@ -34,4 +34,5 @@ class CreateScene : public pa::Component {
   void OnOk(Lattice::Input::TouchEventArgs args);
   void Creation(const std::string& name);
   void OnCreated(bool ok);
+  void OnLookedUp(bool found);
 };

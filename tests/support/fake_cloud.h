@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ class FakeCloud : public pa::CloudBackend {
 
   // Every sign-up finds its name taken.
   bool takenNames = false;
+  // Saves of these classes are carried out but answer with a failure, as a request whose
+  // answer was lost on the way back.
+  std::set<std::string> lostAnswers;
 
   void FailAlways(Op op) {
     failWhen[op] = [](const std::string&) { return true; };
@@ -108,7 +112,8 @@ class FakeCloud : public pa::CloudBackend {
         return;
       }
       Store(object);
-      if (done) done({});
+      if (done)
+        done(lostAnswers.count(object->className()) ? Error("no answer") : pa::CloudError{});
     });
   }
 

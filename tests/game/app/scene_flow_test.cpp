@@ -102,18 +102,29 @@ TEST_F(SceneFlowTest, TitleTellsABackendFailureFromAMissingCharacter) {
   EXPECT_EQ(builds["create"], 1);
 }
 
-TEST_F(SceneFlowTest, AFailedCreationUncoversSaysSoAndTheNextNameTriesAgain) {
+// The name entry with its message line, wired and in.
+struct Create {
+  CreateScene* scene;
+  pa::InputField* field;
+  pa::Text* message;
+};
+
+Create MakeCreate() {
   pa::GameObject* root = pa::GameObject::CreateUI("Canvas");
   root->SetActive(false);
   root->AddComponent<pa::Canvas>();
   pa::GameObject* fieldObject = pa::GameObject::CreateUI("NameField", root->transform());
   fieldObject->AddComponent<pa::Image>();
-  auto* field = fieldObject->AddComponent<pa::InputField>();
-  auto* message = pa::GameObject::CreateUI("Message", root->transform())->AddComponent<pa::Text>();
-  auto* create = root->AddComponent<CreateScene>();
-  create->inputField = field;
-  create->messageText = message;
+  Create c{root->AddComponent<CreateScene>(), fieldObject->AddComponent<pa::InputField>(),
+           pa::GameObject::CreateUI("Message", root->transform())->AddComponent<pa::Text>()};
+  c.scene->inputField = c.field;
+  c.scene->messageText = c.message;
   root->SetActive(true);
+  return c;
+}
+
+TEST_F(SceneFlowTest, AFailedCreationUncoversSaysSoAndTheNextNameTriesAgain) {
+  auto [create, field, message] = MakeCreate();
   StepSeconds(1.2);
 
   field->onEndEdit.Invoke("");
@@ -136,6 +147,19 @@ TEST_F(SceneFlowTest, AFailedCreationUncoversSaysSoAndTheNextNameTriesAgain) {
   StepSeconds(1.5);
   runtime.StepFrames(20);
   EXPECT_EQ(builds["setting"], 1);
+  ASSERT_EQ(cloud.Objects("player").size(), 1u);
+  EXPECT_EQ(cloud.Objects("player")[0]->GetString("playerName"), "Hero");
+}
+
+TEST_F(SceneFlowTest, ACreationStoredThoughItsAnswerWasLostGoesOnToTheMenu) {
+  auto [create, field, message] = MakeCreate();
+  StepSeconds(1.2);
+  cloud.lostAnswers = {"player"};
+  field->onEndEdit.Invoke("Hero");
+  StepSeconds(1.5);
+  runtime.StepFrames(20);
+  EXPECT_EQ(builds["setting"], 1) << "a second character would be refused; the first is there";
+  EXPECT_NE(message->text(), CreateScene::CREATE_FAILED_TEXT);
   ASSERT_EQ(cloud.Objects("player").size(), 1u);
   EXPECT_EQ(cloud.Objects("player")[0]->GetString("playerName"), "Hero");
 }
