@@ -22,13 +22,7 @@ constexpr float kRestHeight = 230;
 constexpr Color kShade{0.05f, 0.08f, 0.12f, 0.35f};  // the knob's disc, darkened
 
 Image* MakeStickImage(const char* name, Transform* parent, const char* sprite, float size) {
-  GameObject* object = GameObject::CreateUI(name, parent);
-  RectOf(object)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {size, size});
-  auto* image = object->AddComponent<Image>();
-  image->SetSprite(Resources::LoadSprite(sprite));
-  image->SetPreserveAspect(true);
-  image->SetRaycastTarget(false);
-  return image;
+  return ui::MakePicture(name, parent, sprite, {0, 0}, {size, size});
 }
 
 }  // namespace
@@ -55,7 +49,7 @@ CrossPlatformInputManager* BuildMovementPanel(Transform& canvas) {
 }
 
 void StickView::Awake() {
-  if (RectTransform* base = stickBase) restPosition = base->anchoredPosition();
+  if (RectTransform* base = stickBase) restPosition_ = base->anchoredPosition();
   Rest();
   auto* sender = InputExtensions::OnTouchEvent(touchPanel.get());
   if (!sender) return;
@@ -97,7 +91,7 @@ void StickView::Lean(const PointerEventData& e) {
 }
 
 void StickView::Rest() {
-  if (RectTransform* base = stickBase) base->SetAnchoredPosition(restPosition);
+  if (RectTransform* base = stickBase) base->SetAnchoredPosition(restPosition_);
   if (RectTransform* knob = stickKnob) knob->SetAnchoredPosition({0, 0});
   if (CanvasGroup* g = group) g->SetAlpha(idleAlpha);
 }

@@ -29,7 +29,7 @@ class StickView : public Component {
   void Press(const PointerEventData& e);
   void Lean(const PointerEventData& e);
   void Rest();
-  Vector2 restPosition;
+  Vector2 restPosition_;
 };
 
 }  // namespace pa::content::battle

@@ -53,6 +53,15 @@ Image* MakeSprite(const std::string& name, Transform* parent, const std::string&
   return image;
 }
 
+Image* MakePicture(const std::string& name, Transform* parent, const std::string& spritePath,
+                   Vector2 position, Vector2 size) {
+  auto* image = MakeGroup(name, parent, position, size)->AddComponent<Image>();
+  image->SetSprite(Resources::LoadSprite(spritePath));
+  image->SetPreserveAspect(true);
+  image->SetRaycastTarget(false);
+  return image;
+}
+
 Image* MakeButton(const std::string& name, Transform* parent, const std::string& spritePath,
                   const std::string& caption, int fontSize, Vector2 position, Vector2 size) {
   Image* button = MakeSprite(name, parent, spritePath, position, size);

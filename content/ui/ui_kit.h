@@ -32,6 +32,9 @@ Text* MakeLabel(const std::string& name, Transform* parent, const std::string& t
 // A sliced image of the UI art; a ray target, as buttons and panels are.
 Image* MakeSprite(const std::string& name, Transform* parent, const std::string& spritePath,
                   Vector2 position, Vector2 size, Color color = Color::white());
+// A whole picture kept in its shape inside `size`, that takes no touches: icons, figures.
+Image* MakePicture(const std::string& name, Transform* parent, const std::string& spritePath,
+                   Vector2 position, Vector2 size);
 // A button image with its caption.
 Image* MakeButton(const std::string& name, Transform* parent, const std::string& spritePath,
                   const std::string& caption, int fontSize, Vector2 position, Vector2 size);
