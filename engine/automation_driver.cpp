@@ -61,9 +61,6 @@ bool ParseInt(const std::string& s, int& v) {
   return r.ec == std::errc() && r.ptr == e;
 }
 
-}  // namespace
-
-namespace {
 // The first active object, parents before children, whose value `name` reads `wanted`.
 GameObject* FindByValue(GameObject* o, std::string_view name, std::string_view wanted) {
   if (!o->activeInHierarchy() || A::Destroying(*o)) return nullptr;
@@ -73,6 +70,7 @@ GameObject* FindByValue(GameObject* o, std::string_view name, std::string_view w
     if (GameObject* found = FindByValue(t->GetChild(i)->gameObject(), name, wanted)) return found;
   return nullptr;
 }
+
 }  // namespace
 
 GameObject* DriverCall::Resolve(const std::string& path) {
