@@ -1,5 +1,7 @@
 #include "game/app/title_scene.h"
 
+#include <utility>
+
 #include "game/app/app_manager.h"
 #include "game/app/load_manager.h"
 #include "game/app/scene_manager.h"
@@ -31,6 +33,9 @@ void TitleScene::Update() {
     inputText->SetColor(color);
   }
   if (login || error) return;
+  if (!deleteKeyOutcome.empty() && dialog && !DialogOpen()) {
+    dialog->Open(std::exchange(deleteKeyOutcome, {}), [](bool) {});
+  }
   AppManager* app = AppManager::Instance();
   if (app->loginState == LoginState::LoginWait) {
     inputText->SetText(LOGIN_WAITING_TEXT);
@@ -151,6 +156,8 @@ void TitleScene::AskDeleteKey() {
 void TitleScene::DeleteKey() {
   pa::PrefsStatus status = pa::Prefs().DeleteAll();
   if (!status) pa::Debug::LogWarning("title: the preferences were not cleared: " + status.error);
+  // Said either way: a store that refused would otherwise look cleared.
+  deleteKeyOutcome = status ? DELETE_KEY_DONE_TEXT : DELETE_KEY_FAILED_TEXT;
 }
 
 void TitleScene::Privacy() {

@@ -21,6 +21,9 @@ class TitleScene : public pa::Component {
   static constexpr const char* UNKNOWN_ACCOUNT_TEXT = "アカウントがありません\nタップで再試行";
   static constexpr const char* DELETE_KEY_QUESTION =
       "端末のデータを消去しますか？\n今のキャラクターには\n戻れなくなります";
+  static constexpr const char* DELETE_KEY_DONE_TEXT = "端末のデータを消去しました";
+  static constexpr const char* DELETE_KEY_FAILED_TEXT =
+      "端末のデータを消去できませんでした\nデータのフォルダに\n書き込めるか確かめてください";
   static constexpr const char* UNKNOWN_ACCOUNT_QUESTION =
       "この端末のアカウントが\nサーバーに見つかりません\n新しいアカウントで始めますか？";
 
@@ -55,4 +58,6 @@ class TitleScene : public pa::Component {
 
   // The failed sign-in whose question was asked; asked once per failure.
   bool askedOfThisFailure = false;
+  // What came of clearing the preferences, told once the question has closed.
+  std::string deleteKeyOutcome;
 };

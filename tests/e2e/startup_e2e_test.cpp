@@ -264,6 +264,35 @@ TEST_F(StartupE2E, ANewAccountThePreferencesCannotKeepStopsOnTheTitleWithAWord) 
   EXPECT_EQ(pa::FilePrefs(dataDir).GetString("account").size(), 364u);
 }
 
+TEST_F(StartupE2E, ErasingTheDataIsAskedFirstAndSaidWhenDone) {
+  {
+    pa::FilePrefs prefs(dataDir);
+    pa::InstallServices({.prefs = &prefs, .crypto = &crypto});
+    ASSERT_TRUE(LocalDataCreater().Save("account", AccountData{"2026010100", "1"}));
+    pa::InstallServices({.crypto = &crypto});
+  }
+  const RunResult run = Play(
+      "expect-scene title 5\n"
+      "tap Canvas/DeleteKey\n"
+      "expect-active Canvas/Dialog true 3\n"
+      "tap Canvas/Dialog/Panel/No\n"
+      "frames 2\n"
+      "expect-active Canvas/Dialog false\n"
+      "tap Canvas/DeleteKey\n"
+      "expect-active Canvas/Dialog true 3\n"
+      "tap Canvas/Dialog/Panel/Yes\n"
+      "frames 2\n"
+      "expect-active Canvas/Dialog true\n"
+      "text Canvas/Dialog/Panel/Message\n"
+      "tap Canvas/Dialog/Panel/No\n"
+      "frames 2\n"
+      "expect-active Canvas/Dialog false\n");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(run.Has("ok text Canvas/Dialog/Panel/Message 端末のデータを消去しました"))
+      << run.output;
+  EXPECT_FALSE(pa::FilePrefs(dataDir).HasKey("account"));
+}
+
 TEST_F(StartupE2E, ANameIsTrimmedAndWhatCannotBeANameIsRefusedWithAWord) {
   const RunResult run = Play(
       "expect-scene title 5\n"
@@ -542,11 +571,20 @@ TEST_F(StartupPermissionsE2E, APreferenceFileThePlayerCannotReadIsNeverReplaced)
       prefs, ::geteuid() == 0 ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
   const RunResult run = PlayAsPlayer(
       "expect-scene title 5\n"
+      "tap Canvas/DeleteKey\n"
+      "expect-active Canvas/Dialog true 3\n"
+      "tap Canvas/Dialog/Panel/Yes\n"
+      "frames 2\n"
+      "expect-active Canvas/Dialog true\n"
+      "text Canvas/Dialog/Panel/Message\n"
+      "tap Canvas/Dialog/Panel/Yes\n"
       "tap Canvas/Screen\n"
       "wait 3\n"
       "expect-scene title\n"
       "text Canvas/InputText\n");
   EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(run.Has("ok text Canvas/Dialog/Panel/Message 端末のデータを消去できませんでした"))
+      << "erasing was refused, and said so: " << run.output;
   EXPECT_TRUE(run.Has("ok text Canvas/InputText 端末に保存できませんでした")) << run.output;
   EXPECT_EQ(run.Count(kLoggedIn), 0) << run.output;
 
