@@ -156,10 +156,15 @@ TEST_F(SceneFlowTest, ACreationStoredThoughItsAnswerWasLostGoesOnToTheMenu) {
   StepSeconds(1.2);
   cloud.lostAnswers = {"player"};
   field->onEndEdit.Invoke("Hero");
-  StepSeconds(1.5);
-  runtime.StepFrames(20);
+  // The message goes with the create scene: it is read only while it lives.
+  pa::Handle<pa::Text> shown(message);
+  bool toldFailed = false;
+  for (int frame = 0; frame < 200 && shown.get(); ++frame) {
+    runtime.Step();
+    if (pa::Text* t = shown.get()) toldFailed |= t->text() == CreateScene::CREATE_FAILED_TEXT;
+  }
   EXPECT_EQ(builds["setting"], 1) << "a second character would be refused; the first is there";
-  EXPECT_NE(message->text(), CreateScene::CREATE_FAILED_TEXT);
+  EXPECT_FALSE(toldFailed);
   ASSERT_EQ(cloud.Objects("player").size(), 1u);
   EXPECT_EQ(cloud.Objects("player")[0]->GetString("playerName"), "Hero");
 }
