@@ -77,6 +77,15 @@ class StartupE2E : public ::testing::Test {
     return result;
   }
 
+  // An account stored on the device as the game stores it; its stored text.
+  std::string StoreAnAccount() {
+    pa::FilePrefs prefs(dataDir);
+    pa::InstallServices({.prefs = &prefs, .crypto = &crypto});
+    EXPECT_TRUE(LocalDataCreater().Save("account", AccountData{"2026010100", "1"}));
+    pa::InstallServices({.crypto = &crypto});
+    return prefs.GetString("account");
+  }
+
   std::unique_ptr<pa::cloud::CloudAdmin> Admin() {
     std::string error;
     auto admin = pa::cloud::CloudAdmin::Embedded(dataDir.string(), error);
@@ -98,6 +107,23 @@ constexpr const char* kReachMenu =
     "expect-scene setting 15\n"
     "expect-active AppManager/LoadCanvas/Raycast false 15\n"
     "expect-active AppManager/LoadCanvas/LoadText false\n";
+
+// A first start: sign-up, a character named Hero, the menu scene.
+const std::string kFirstStartToTheMenu = std::string(
+                                             "expect-scene title 5\n"
+                                             "tap Canvas/Screen\n"
+                                             "expect-scene create 15\n"
+                                             "type Canvas/NameField Hero\n") +
+                                         kReachMenu;
+
+// The title's データ消去, answered yes; the word on what came of it is read.
+constexpr const char* kEraseAndReadTheWord =
+    "tap Canvas/DeleteKey\n"
+    "expect-active Canvas/Dialog true 3\n"
+    "tap Canvas/Dialog/Panel/Yes\n"
+    "frames 2\n"
+    "expect-active Canvas/Dialog true\n"
+    "text Canvas/Dialog/Panel/Message\n";
 
 TEST_F(StartupE2E, FirstStartCreatesACharacterAndTheSecondGoesStraightToTheMenu) {
   const RunResult first = Play(std::string("expect-scene title 5\n"
@@ -168,14 +194,7 @@ TEST_F(StartupE2E, AVersionMismatchShowsTheErrorAndTheNextTapQuits) {
 
 TEST_F(StartupE2E, AnAccountTheBackendDoesNotKnowIsReplacedOnlyWhenThePlayerSaysYes) {
   // An account on the device that the backend does not know (its database was replaced).
-  std::string old;
-  {
-    pa::FilePrefs prefs(dataDir);
-    pa::InstallServices({.prefs = &prefs, .crypto = &crypto});
-    ASSERT_TRUE(LocalDataCreater().Save("account", AccountData{"2026010100", "1"}));
-    old = prefs.GetString("account");
-    pa::InstallServices({.crypto = &crypto});
-  }
+  const std::string old = StoreAnAccount();
   const RunResult run = Play(
       "expect-scene title 5\n"
       "tap Canvas/Screen\n"
@@ -265,28 +284,17 @@ TEST_F(StartupE2E, ANewAccountThePreferencesCannotKeepStopsOnTheTitleWithAWord) 
 }
 
 TEST_F(StartupE2E, ErasingTheDataIsAskedFirstAndSaidWhenDone) {
-  {
-    pa::FilePrefs prefs(dataDir);
-    pa::InstallServices({.prefs = &prefs, .crypto = &crypto});
-    ASSERT_TRUE(LocalDataCreater().Save("account", AccountData{"2026010100", "1"}));
-    pa::InstallServices({.crypto = &crypto});
-  }
-  const RunResult run = Play(
-      "expect-scene title 5\n"
-      "tap Canvas/DeleteKey\n"
-      "expect-active Canvas/Dialog true 3\n"
-      "tap Canvas/Dialog/Panel/No\n"
-      "frames 2\n"
-      "expect-active Canvas/Dialog false\n"
-      "tap Canvas/DeleteKey\n"
-      "expect-active Canvas/Dialog true 3\n"
-      "tap Canvas/Dialog/Panel/Yes\n"
-      "frames 2\n"
-      "expect-active Canvas/Dialog true\n"
-      "text Canvas/Dialog/Panel/Message\n"
-      "tap Canvas/Dialog/Panel/No\n"
-      "frames 2\n"
-      "expect-active Canvas/Dialog false\n");
+  StoreAnAccount();
+  const RunResult run = Play(std::string("expect-scene title 5\n"
+                                         "tap Canvas/DeleteKey\n"
+                                         "expect-active Canvas/Dialog true 3\n"
+                                         "tap Canvas/Dialog/Panel/No\n"
+                                         "frames 2\n"
+                                         "expect-active Canvas/Dialog false\n") +
+                             kEraseAndReadTheWord +
+                             "tap Canvas/Dialog/Panel/No\n"
+                             "frames 2\n"
+                             "expect-active Canvas/Dialog false\n");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(run.Has("ok text Canvas/Dialog/Panel/Message 端末のデータを消去しました"))
       << run.output;
@@ -333,14 +341,7 @@ TEST_F(StartupE2E, ADataFolderThatCannotBeOpenedIsShownOnScreenAndLeftAsItWas) {
   const fs::path db = dataDir / "cloud.sqlite3";
   const std::string sound = Contents(db);
   ASSERT_GT(sound.size(), 8192u);
-  std::string account;
-  {
-    pa::FilePrefs prefs(dataDir);
-    pa::InstallServices({.prefs = &prefs, .crypto = &crypto});
-    ASSERT_TRUE(LocalDataCreater().Save("account", AccountData{"2026010100", "1"}));
-    account = prefs.GetString("account");
-    pa::InstallServices({.crypto = &crypto});
-  }
+  const std::string account = StoreAnAccount();
   struct Case {
     const char* what;
     std::function<void()> spoil;
@@ -408,11 +409,7 @@ TEST_F(StartupE2E, ADatabaseOfTheOlderFormatTakesOnTheRulesAndPlaysOn) {
                          "'$.ranges', '$.ownPointers', '$.floorZero')\"")
                             .c_str()),
             0);
-  const RunResult run = Play(std::string("expect-scene title 5\n"
-                                         "tap Canvas/Screen\n"
-                                         "expect-scene create 15\n"
-                                         "type Canvas/NameField Hero\n") +
-                             kReachMenu);
+  const RunResult run = Play(kFirstStartToTheMenu);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   FILE* format = popen(("sqlite3 '" + db.string() +
                         "' \"SELECT value FROM cloud_meta WHERE key = 'format'; "
@@ -483,11 +480,7 @@ class StartupPermissionsE2E : public StartupE2E {
 
   // A player who has played: an account on the device and a character in the database.
   void StartOnce() {
-    const RunResult first = PlayAsPlayer(std::string("expect-scene title 5\n"
-                                                     "tap Canvas/Screen\n"
-                                                     "expect-scene create 15\n"
-                                                     "type Canvas/NameField Hero\n") +
-                                         kReachMenu);
+    const RunResult first = PlayAsPlayer(kFirstStartToTheMenu);
     ASSERT_EQ(first.exitCode, 0) << first.output;
     ASSERT_EQ(first.Count(kSignedUp), 1) << first.output;
   }
@@ -569,19 +562,12 @@ TEST_F(StartupPermissionsE2E, APreferenceFileThePlayerCannotReadIsNeverReplaced)
   }
   fs::permissions(
       prefs, ::geteuid() == 0 ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
-  const RunResult run = PlayAsPlayer(
-      "expect-scene title 5\n"
-      "tap Canvas/DeleteKey\n"
-      "expect-active Canvas/Dialog true 3\n"
-      "tap Canvas/Dialog/Panel/Yes\n"
-      "frames 2\n"
-      "expect-active Canvas/Dialog true\n"
-      "text Canvas/Dialog/Panel/Message\n"
-      "tap Canvas/Dialog/Panel/Yes\n"
-      "tap Canvas/Screen\n"
-      "wait 3\n"
-      "expect-scene title\n"
-      "text Canvas/InputText\n");
+  const RunResult run = PlayAsPlayer(std::string("expect-scene title 5\n") + kEraseAndReadTheWord +
+                                     "tap Canvas/Dialog/Panel/Yes\n"
+                                     "tap Canvas/Screen\n"
+                                     "wait 3\n"
+                                     "expect-scene title\n"
+                                     "text Canvas/InputText\n");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(run.Has("ok text Canvas/Dialog/Panel/Message 端末のデータを消去できませんでした"))
       << "erasing was refused, and said so: " << run.output;
