@@ -1,12 +1,13 @@
 // What a fight shows, by name, for tools that watch a running game (the automation driver's
 // `value`, `expect-value` and "@NAME=VALUE" paths): a fighting object's status, the text of a
-// name plate, and the room a game scene joined.
+// name plate, the room a game scene joined, and the event boss's damage this client still owes.
 
 #include <optional>
 #include <string>
 
 #include "content/battle/register_battle.h"
 #include "game/battle/net/network_manager.h"
+#include "game/battle/objects/event_enemy.h"
 #include "game/battle/objects/object_base.h"
 #include "game/battle/view/name_plate.h"
 #include "platform/engine.h"
@@ -41,6 +42,17 @@ void RegisterBattleValues() {
     const auto* network = o.GetComponent<NetworkManager>();
     if (!network) return std::nullopt;
     return network->room;
+  });
+  // A client that stops between "writing" false and "unwritten" loses exactly that much.
+  Inspector::RegisterValue("unwritten", [](const GameObject& o) -> std::optional<std::string> {
+    const auto* boss = o.GetComponent<EventEnemy>();
+    if (!boss) return std::nullopt;
+    return std::to_string(boss->Unwritten());
+  });
+  Inspector::RegisterValue("writing", [](const GameObject& o) -> std::optional<std::string> {
+    const auto* boss = o.GetComponent<EventEnemy>();
+    if (!boss) return std::nullopt;
+    return boss->Writing() ? "true" : "false";
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,15 +20,21 @@ namespace pa::e2e {
 namespace fs = std::filesystem;
 
 ArenaProcess::ArenaProcess(const fs::path& dataDir, const std::string& script,
-                           std::vector<std::string> args) {
+                           std::vector<std::string> args, bool listening) {
   const fs::path scriptFile = dataDir / "script.txt";
   std::ofstream(scriptFile) << script;
   output_ = dataDir / "output.txt";
-  std::vector<std::string> argv = {PA_ARENA_PATH,       "--headless", "--script",
-                                   scriptFile.string(), "--data-dir", dataDir.string()};
+  std::vector<std::string> argv = {PA_ARENA_PATH, "--headless",
+                                   "--script",    listening ? "-" : scriptFile.string(),
+                                   "--data-dir",  dataDir.string()};
   argv.insert(argv.end(), args.begin(), args.end());
+  // A socket rather than a pipe: a send to a player that has gone fails instead of raising
+  // SIGPIPE in the test.
+  int ends[2] = {-1, -1};
+  if (listening && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
   pid_ = fork();
   if (pid_ == 0) {
+    if (listening) dup2(ends[1], STDIN_FILENO);
     const int out = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
@@ -42,9 +49,25 @@ ArenaProcess::ArenaProcess(const fs::path& dataDir, const std::string& script,
     execv(cargs[0], cargs.data());
     _exit(127);
   }
+  if (!listening) return;
+  close(ends[1]);
+  commands_ = ends[0];
+  Send(script);
+}
+
+bool ArenaProcess::Send(const std::string& commands) {
+  if (commands_ < 0) return false;
+  for (std::size_t sent = 0; sent < commands.size();) {
+    const ssize_t n =
+        ::send(commands_, commands.data() + sent, commands.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 ArenaProcess::~ArenaProcess() {
+  if (commands_ >= 0) close(commands_);
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);

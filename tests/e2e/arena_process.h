@@ -14,9 +14,12 @@ namespace pa::e2e {
 
 class ArenaProcess {
  public:
-  // Starts `arena --headless --script SCRIPT --data-dir DIR` with the extra arguments.
+  // Starts `arena --headless --script SCRIPT --data-dir DIR` with the extra arguments. A
+  // `listening` player reads its script from the test instead (`Send` adds commands): once
+  // through them it waits for more, and no frame runs, so nothing happens in the game until
+  // the test says what comes next.
   ArenaProcess(const std::filesystem::path& dataDir, const std::string& script,
-               std::vector<std::string> args);
+               std::vector<std::string> args, bool listening = false);
   ~ArenaProcess();
   ArenaProcess(const ArenaProcess&) = delete;
   ArenaProcess& operator=(const ArenaProcess&) = delete;
@@ -25,6 +28,8 @@ class ArenaProcess {
   int Wait(std::chrono::seconds limit);
   // SIGKILL: the player's phone dies without a word, mid-game.
   void Kill();
+  // More commands for a listening player; false when it no longer listens.
+  bool Send(const std::string& commands);
   // Everything it printed so far: the driver's lines and the game's log.
   std::string Output() const;
   bool Printed(const std::string& needle) const {
@@ -33,6 +38,7 @@ class ArenaProcess {
 
  private:
   pid_t pid_ = -1;
+  int commands_ = -1;  // the listening player's script, from the test's end
   std::filesystem::path output_;
 };
 

@@ -3,7 +3,9 @@
 // update rounds. One is killed with SIGKILL mid-fight, one leaves early by the return button,
 // two fight on and leave at the end. Afterwards the boss's "hp" must equal its start less every
 // write a client saw acknowledged: no acknowledged damage lost, none counted twice. The only
-// loss allowed is what the killed client dealt after its last acknowledged write.
+// loss allowed is what the killed client dealt after its last acknowledged write, and that is
+// counted: the killed client takes its commands from the test, so it is stopped (no frame
+// runs) with no write on its way, its owed damage is read off the boss, and then it dies.
 //
 // Embedded: the clients share one --cloud-dir. Parse: run under with_parse_server.sh, which
 // names the server in PA_PARSE_URL, PA_PARSE_APP_ID and PA_PARSE_MASTER_KEY_FILE.
@@ -33,6 +35,7 @@ using pa::e2e::ArenaProcess;
 
 constexpr const char* kInterval = "2";  // seconds between a client's writes
 constexpr std::int64_t kStartHp = 1000000;
+constexpr const char* kBoss = "@Name=魔王デモス";  // the boss of enemy id 3
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path);
@@ -49,6 +52,30 @@ std::vector<std::int64_t> Acknowledged(const std::string& output) {
        it != std::sregex_iterator(); ++it)
     out.push_back(std::stoll((*it)[1]));
   return out;
+}
+
+std::size_t Count(const std::string& text, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    ++n;
+  return n;
+}
+
+// Polls the player's output until `done` holds, for at most `limit`.
+template <class Done>
+bool Await(const ArenaProcess& player, std::chrono::seconds limit, Done done) {
+  for (auto end = Clock::now() + limit; Clock::now() < end;) {
+    if (done(player.Output())) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done(player.Output());
+}
+
+// What the boss said this client still owed when it stopped, or -1 when it never said.
+std::int64_t OwedWhenStopped(const std::string& output) {
+  static const std::regex line(R"(ok value \S+ unwritten (\d+))");
+  std::smatch m;
+  return std::regex_search(output, m, line) ? std::stoll(m[1]) : -1;
 }
 
 class EventReliability : public ::testing::TestWithParam<std::string> {
@@ -90,7 +117,8 @@ class EventReliability : public ::testing::TestWithParam<std::string> {
   }
 
   // One player's whole visit: a new character, the Event tab, the fight with automatic
-  // attacks, and (unless `fight` is 0, for the one that is killed) the return to the menu.
+  // attacks, and the return to the menu; the one that is killed (`fight` 0) fights on as the
+  // test tells it.
   std::unique_ptr<ArenaProcess> Player(int n, int fight, const std::string& room) {
     std::ostringstream script;
     script << "expect-scene title 10\ntap Canvas/Screen\ntap Canvas/Screen\n"
@@ -105,8 +133,6 @@ class EventReliability : public ::testing::TestWithParam<std::string> {
               "tap Canvas/AutoButton\n";
     if (fight > 0)
       script << "wait " << fight << "\ntap Canvas/ReturnButton\nexpect-scene setting 15\n";
-    else
-      script << "wait 120\n";
     std::vector<std::string> args = {"--realtime", "--room", room};
     if (parse) {
       args.insert(args.end(), {"--parse", std::getenv("PA_PARSE_URL"), "--app-id",
@@ -116,7 +142,7 @@ class EventReliability : public ::testing::TestWithParam<std::string> {
     }
     const fs::path dir = root / ("p" + std::to_string(n));
     fs::create_directories(dir);
-    return std::make_unique<ArenaProcess>(dir, script.str(), args);
+    return std::make_unique<ArenaProcess>(dir, script.str(), args, fight == 0);
   }
 
   bool parse = false;
@@ -135,18 +161,29 @@ TEST_P(EventReliability, EveryAcknowledgedHitComesOffTheSharedHitPointsExactlyOn
   std::vector<std::unique_ptr<ArenaProcess>> players;
   for (auto [n, fight] : {std::pair{0, 0}, {1, 5}, {2, 9}, {3, 9}})
     players.push_back(Player(n, fight, room));
-  // Killed once it has seen two writes through and is dealing more.
-  bool killed = false;
-  for (auto end = Clock::now() + std::chrono::seconds(90); Clock::now() < end && !killed;) {
-    if (Acknowledged(players[0]->Output()).size() >= 2) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(700));
-      players[0]->Kill();
-      killed = true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The one to be killed fights in quarter-second steps until two of its writes are through,
+  // a second more, then until no write is on its way: what it owes then is what dies with it.
+  ArenaProcess& killed = *players[0];
+  std::size_t steps = 0;
+  const bool twoWrites = Await(killed, std::chrono::seconds(90), [&](const std::string& out) {
+    if (Acknowledged(out).size() >= 2) return true;
+    if (Count(out, "ok wait ") >= steps && killed.Send("wait 0.25\n")) ++steps;
+    return false;
+  });
+  EXPECT_TRUE(twoWrites) << killed.Output();
+  const std::size_t writesBeforeStop = Acknowledged(killed.Output()).size();
+  killed.Send("wait 1\nexpect-value " + std::string(kBoss) + " writing = false 10\nvalue " + kBoss +
+              " unwritten\n");
+  Await(killed, std::chrono::seconds(20),
+        [](const std::string& out) { return OwedWhenStopped(out) >= 0; });
+  killed.Kill();
+  const std::string killedOutput = killed.Output();
+  const std::int64_t unwritten = OwedWhenStopped(killedOutput);
+  EXPECT_GE(unwritten, 0) << killedOutput;
+  // It hit the boss through that second; only a write that took those hits may leave none.
+  if (Acknowledged(killedOutput).size() == writesBeforeStop) {
+    EXPECT_GT(unwritten, 0) << killedOutput;
   }
-  EXPECT_TRUE(killed) << players[0]->Output();
-  players[0]->Kill();
   for (std::size_t i = 1; i < players.size(); ++i)
     EXPECT_EQ(players[i]->Wait(std::chrono::seconds(120)), 0) << players[i]->Output();
 
@@ -163,8 +200,9 @@ TEST_P(EventReliability, EveryAcknowledgedHitComesOffTheSharedHitPointsExactlyOn
   }
   const std::int64_t finalHp = BossHp();
   std::cout << "[ figures  ] " << GetParam() << ": start " << kStartHp << ", acknowledged "
-            << acknowledged << ", final hp " << finalHp << ", lost among acknowledged "
-            << (kStartHp - acknowledged - finalHp) << "\n";
+            << acknowledged << ", killed client's unwritten " << unwritten << ", final hp "
+            << finalHp << ", lost among acknowledged " << (kStartHp - acknowledged - finalHp)
+            << "\n";
   EXPECT_GT(acknowledged, 0);
   EXPECT_EQ(finalHp, kStartHp - acknowledged);
 }

@@ -36,6 +36,8 @@ class EventEnemy : public EnemyObject {
   static pa::Routine WriteRemainingDamage(pa::Handle<EventEnemy> boss, float seconds);
   // Damage of the local player not yet acknowledged by the backend.
   int Unwritten() const { return totalDamage + (hpWriter ? hpWriter->Owed() : 0); }
+  // A write or fetch is on its way to the backend.
+  bool Writing() const { return hpWriter && hpWriter->Busy(); }
 
   void Update() override;
   void LateUpdate() override;

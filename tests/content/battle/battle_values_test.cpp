@@ -7,6 +7,7 @@
 
 #include "content/battle/register_battle.h"
 #include "engine/runtime.h"
+#include "game/battle/objects/event_enemy.h"
 #include "game/battle/objects/object_base.h"
 #include "platform/engine.h"
 
@@ -32,6 +33,19 @@ TEST(BattleValues, AFightersStatusReadsByNameAndOtherObjectsHaveNone) {
   GameObject* rock = GameObject::Create("Rock");
   EXPECT_EQ(Inspector::ReadValue(*rock, "HP"), std::nullopt);
   EXPECT_EQ(Inspector::ReadValue(*rock, "x"), "0.00") << "the engine's own values stay";
+}
+
+TEST(BattleValues, TheEventBossTellsTheDamageThisClientStillOwes) {
+  Runtime runtime;
+  RegisterBattleValues();
+  GameObject* boss = GameObject::Create("Enemy_0003(Clone)");
+  boss->AddComponent<EventEnemy>()->totalDamage = 57;
+  EXPECT_EQ(Inspector::ReadValue(*boss, "unwritten"), "57");
+  EXPECT_EQ(Inspector::ReadValue(*boss, "writing"), "false");
+  GameObject* knight = GameObject::Create("Player(Clone)");
+  knight->AddComponent<Body>();
+  EXPECT_EQ(Inspector::ReadValue(*knight, "unwritten"), std::nullopt);
+  EXPECT_EQ(Inspector::ReadValue(*knight, "writing"), std::nullopt);
 }
 
 }  // namespace
