@@ -59,4 +59,10 @@ content::StartupProblemText DescribeDatabaseProblem(const cloud::DatabaseProblem
   return text;
 }
 
+content::StartupProblemText DescribeUnreadablePreferences(const std::string& path) {
+  return {
+      "設定ファイルを読めません", path,
+      "ファイルは変更していません。\n読み書きできるか確かめてから、\nもう一度起動してください。"};
+}
+
 }  // namespace pa::arena

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the player reads when the embedded database cannot be opened.
+// What the player reads when the embedded database or the preference file cannot be opened.
 
 #include <string>
 
@@ -11,5 +11,6 @@ namespace pa::arena {
 
 content::StartupProblemText DescribeDatabaseProblem(const cloud::DatabaseProblem& problem,
                                                     const std::string& path);
+content::StartupProblemText DescribeUnreadablePreferences(const std::string& path);
 
 }  // namespace pa::arena

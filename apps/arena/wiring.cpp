@@ -145,7 +145,13 @@ std::shared_ptr<void> WireServices(const Options& options, const std::string& da
   s->crypto = std::make_unique<OpenSslCrypto>();
   installed.crypto = s->crypto.get();
 
-  s->cloud = OpenCloud(options, dataDir, *s->prefs, problem);
+  // A preference file the game may not read may hold the account: a new one made over it would
+  // lose the character (a folder in its place holds none; writes are refused and told later).
+  if (s->prefs->Unreadable() && std::filesystem::is_regular_file(s->prefs->FilePath())) {
+    problem = DescribeUnreadablePreferences(s->prefs->FilePath().string());
+  } else {
+    s->cloud = OpenCloud(options, dataDir, *s->prefs, problem);
+  }
   installed.cloud = s->cloud.get();
   if (s->cloud && options.headless) {
     s->pacedCloud = std::make_unique<FramePacedCloud>(*s->cloud, [] { return Time::frameCount(); });

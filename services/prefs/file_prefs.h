@@ -27,6 +27,8 @@ class FilePrefs : public PreferenceStore {
   std::string KeptAside() const override { return keptAside_; }
 
   const std::filesystem::path& FilePath() const { return file_; }
+  // Whether the file was there at start but could not be read; every write is then refused.
+  bool Unreadable() const { return unreadable_; }
 
  private:
   using Values = std::map<std::string, std::string, std::less<>>;

@@ -261,17 +261,19 @@ TEST_F(StartupE2E, ADamagedPreferenceFileIsNamedToThePlayerBeforeANewAccount) {
 TEST_F(StartupE2E, ANewAccountThePreferencesCannotKeepStopsOnTheTitleWithAWord) {
   // A folder where the preference file should be: nothing can be written there.
   fs::create_directory(dataDir / "prefs.json");
-  const RunResult run = Play(
-      "expect-scene title 5\n"
-      "tap Canvas/Screen\n"
-      "wait 3\n"
-      "text Canvas/InputText\n"
-      "tap Canvas/Screen\n"
-      "wait 3\n"
-      "expect-scene title\n"
-      "text Canvas/InputText\n");
+  const RunResult run = Play(std::string("expect-scene title 5\n"
+                                         "tap Canvas/Screen\n"
+                                         "wait 3\n"
+                                         "text Canvas/InputText\n"
+                                         "tap Canvas/Screen\n"
+                                         "wait 3\n"
+                                         "expect-scene title\n"
+                                         "text Canvas/InputText\n") +
+                             kEraseAndReadTheWord);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(run.Count("ok text Canvas/InputText 端末に保存できませんでした"), 2) << run.output;
+  EXPECT_TRUE(run.Has("ok text Canvas/Dialog/Panel/Message 端末のデータを消去できませんでした"))
+      << "erasing was refused, and said so: " << run.output;
   EXPECT_EQ(run.Count(kSignedUp), 1) << "the retry keeps the registered account";
   EXPECT_EQ(run.Count(kLoggedIn), 0) << run.output;
 
@@ -552,7 +554,7 @@ TEST_F(StartupPermissionsE2E, WhatThePlayerCannotWriteIsShownOnScreenAndLeftAsIt
   ExpectTheCharacterPlaysOn();
 }
 
-TEST_F(StartupPermissionsE2E, APreferenceFileThePlayerCannotReadIsNeverReplaced) {
+TEST_F(StartupPermissionsE2E, APreferenceFileThePlayerCannotReadIsShownAndNeverReplaced) {
   ASSERT_NO_FATAL_FAILURE(StartOnce());
   const fs::path prefs = folder / "prefs.json";
   const std::string stored = Contents(prefs);
@@ -562,17 +564,18 @@ TEST_F(StartupPermissionsE2E, APreferenceFileThePlayerCannotReadIsNeverReplaced)
   }
   fs::permissions(
       prefs, ::geteuid() == 0 ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
-  const RunResult run = PlayAsPlayer(std::string("expect-scene title 5\n") + kEraseAndReadTheWord +
-                                     "tap Canvas/Dialog/Panel/Yes\n"
-                                     "tap Canvas/Screen\n"
-                                     "wait 3\n"
-                                     "expect-scene title\n"
-                                     "text Canvas/InputText\n");
+  const auto before = Snapshot(folder);
+  const RunResult run = PlayAsPlayer(
+      "expect-scene startup-problem 5\n"
+      "text Canvas/Panel/Reason\n"
+      "text Canvas/Panel/Path\n"
+      "tap Canvas/Screen\n"
+      "expect-quit 2\n");
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_TRUE(run.Has("ok text Canvas/Dialog/Panel/Message 端末のデータを消去できませんでした"))
-      << "erasing was refused, and said so: " << run.output;
-  EXPECT_TRUE(run.Has("ok text Canvas/InputText 端末に保存できませんでした")) << run.output;
-  EXPECT_EQ(run.Count(kLoggedIn), 0) << run.output;
+  EXPECT_TRUE(run.Has("ok text Canvas/Panel/Reason 設定ファイルを読めません")) << run.output;
+  EXPECT_TRUE(run.Has("ok text Canvas/Panel/Path " + prefs.string())) << run.output;
+  EXPECT_EQ(run.Count(kSignedUp), 0) << "no account is made over the one in the file";
+  EXPECT_EQ(Snapshot(folder), before);
 
   ASSERT_EQ(::chown(prefs.c_str(), player.uid, player.gid), 0);
   fs::permissions(prefs, fs::perms::owner_read | fs::perms::owner_write);
