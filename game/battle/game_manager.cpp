@@ -136,14 +136,10 @@ void GameManager::SetUpPlayer(const pa::RoomPlayer& player) {
   if (PlayerObject* local = Player.get()) local->SetUpOther(player);
 }
 
-void GameManager::ShowMessage(const std::string& text) {
+void GameManager::ShowMessage(const std::string& text) const {
   PlayerObject* local = Player.get();
   if (!local || !ScreenLogManager) return;
-  const int frame = pa::Time::frameCount();
-  messagesThisFrame = frame == messageFrame ? messagesThisFrame + 1 : 0;
-  messageFrame = frame;
-  const float raise = 1 + static_cast<float>(messagesThisFrame) * MESSAGE_LINE;
-  ScreenLogManager->AddMessageLog(local->transform()->position() + pa::Vector3{0, raise, 0}, text);
+  ScreenLogManager->AddMessageLog(local->transform()->position() + pa::Vector3{0, 1, 0}, text);
 }
 
 void GameManager::AddPlayerExp(int exp) {

@@ -28,8 +28,7 @@ class GameManager : public Singleton<GameManager> {
   enum class Mode { Battle = 0, Event = 1, Zonbi = 2 };
   enum class eEventType : std::uint8_t { PlayerStatus = 1 };
 
-  static constexpr float AUTO_SAVE = 60;        // seconds between automatic saves
-  static constexpr float MESSAGE_LINE = 0.45f;  // world units between messages of one frame
+  static constexpr float AUTO_SAVE = 60;  // seconds between automatic saves
   // Real seconds the start waits for the lobby, and again for the room, before it gives up.
   static constexpr float CONNECT_TIMEOUT = 10;
   static constexpr const char* PLAYER_MOULD = "Player/Moulds/Player";
@@ -90,14 +89,11 @@ class GameManager : public Singleton<GameManager> {
   void Leave(const char* scene);
   pa::Routine LeaveRoutine();
   void GiveUp(const char* message);
-  // At the local character's position raised by a unit; messages of one frame (a kill's
-  // experience and level-ups) stand one line above another instead of on the same point.
-  void ShowMessage(const std::string& text);
+  // At the local character's position raised by a unit.
+  void ShowMessage(const std::string& text) const;
 
   std::string nextScene;
   bool leaving = false;
   bool started = false;
   int eventHandler = 0;
-  int messageFrame = -1;
-  int messagesThisFrame = 0;
 };

@@ -72,38 +72,45 @@ TEST_F(GameManagerTest, WeaponExperienceTakesTheBuffAndStopsAtTheCap) {
   }
 }
 
-// A kill can raise the player and the weapon in one frame: the four messages stand one above
-// another, not on one point, and the next frame's message starts low again.
-TEST_F(GameManagerTest, MessagesOfOneFrameStandOneAboveAnother) {
+// A kill can raise the player and the weapon in one frame, and the next swing's message comes
+// while those still show: no message stands within a line of another, the newest lowest, where
+// it was put; a message far across the screen is left where it is.
+TEST_F(GameManagerTest, MessagesStandALineApartTheNewestLowest) {
   MakeLocalPlayer();
   ClearLogs();
   record->level = 1;
   record->exp = 90;
   record->EquipItem().exp = 95;
+  const pa::Vector3 far = pa::Camera::main()->WorldToScreenPoint({6, 1, 0});
+  screenLog->AddMessageLog({6, 1, 0}, "Far away");
   game->AddPlayerExp(20);
   game->AddWeaponExp(10);
+  runtime.Step();  // messages make room after the frame's animations
+  EXPECT_EQ(Logs("message"), (Strings{"Far away", "Player Exp 20", "Player Level Up", "Item Exp 10",
+                                      "Item Level Up"}));
   auto heights = [this] {
     std::vector<float> ys;
     for (pa::Text* t : screenLog->gameObject()->GetComponentsInChildren<pa::Text>())
-      ys.push_back(t->transform()->parent()->position().y);
+      ys.push_back(t->transform()->position().y);
     return ys;
   };
-  EXPECT_EQ(Logs("message"),
-            (Strings{"Player Exp 20", "Player Level Up", "Item Exp 10", "Item Level Up"}));
-  const std::vector<float> ys = heights();
-  ASSERT_EQ(ys.size(), 4u);
-  const pa::Camera* camera = pa::Camera::main();
-  const pa::Vector3 at = game->Player->transform()->position();
-  const float line =
-      camera->WorldToScreenPoint(at + pa::Vector3{0, GameManager::MESSAGE_LINE, 0}).y -
-      camera->WorldToScreenPoint(at).y;
-  ASSERT_GT(line, 0);
-  for (size_t i = 1; i < ys.size(); ++i)
-    EXPECT_NEAR(ys[i] - ys[i - 1], line, 1e-3) << i;
-
-  runtime.Step();
-  game->AddWeaponExp(1);
-  EXPECT_NEAR(heights().back(), ys.front(), 1e-3);
+  const pa::Text* first = screenLog->gameObject()->GetComponentInChildren<pa::Text>();
+  const float line = static_cast<float>(first->fontSize()) * 1.15f;
+  const float base =
+      pa::Camera::main()
+          ->WorldToScreenPoint(game->Player->transform()->position() + pa::Vector3{0, 1, 0})
+          .y;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "one frame" : "the next swing");
+    const std::vector<float> ys = heights();
+    ASSERT_EQ(ys.size(), 5u + round);
+    EXPECT_NEAR(ys.front(), far.y, 1e-3);
+    EXPECT_NEAR(ys.back(), base, 1e-3);
+    for (size_t i = 1; i + 1 < ys.size(); ++i)
+      EXPECT_GE(ys[i] - ys[i + 1], line - 1e-3) << i;
+    game->AddWeaponExp(1);
+    runtime.Step();
+  }
 }
 
 TEST_F(GameManagerTest, StartJoinsTheModesRoomUncoversAndCreatesTheCharacterOnASpawnPoint) {
