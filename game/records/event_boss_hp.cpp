@@ -27,11 +27,13 @@ int ShownHp(const pa::CloudObject& record) {
       std::clamp<std::int64_t>(record.GetLong("hp"), 0, std::numeric_limits<int>::max()));
 }
 
-// Refusals the backend decided before writing anything; every other failure (a time-out, an
-// answer that did not arrive whole, a server fault) may have been applied.
-bool SurelyNotApplied(Code code) {
-  return code == Code::InvalidInput || code == Code::NotFound || code == Code::AccessDenied ||
-         code == Code::NotSignedIn;
+// Whether the write may have been applied although it failed: only when no answer came (a
+// time-out, a lost connection) or the answer could not be read (a proxy's error page). Every
+// answer that says the write failed means it was not applied. Parse Server keeps a request id
+// it has seen even when the write then fails, and answers that id again as a duplicate
+// without applying it: such a write must go again under a new id.
+bool MayHaveBeenApplied(Code code) {
+  return code == Code::Network || code == Code::BadResponse;
 }
 
 }  // namespace
@@ -75,9 +77,9 @@ void EventBossHp::Answered(const pa::CloudError& error, int amount, const Callba
                                   : std::string("reading the hit points")) +
                           " failed: " + error.message +
                           (amount ? "; it goes again at the next update" : ""));
-    // A refused write left nothing behind; under a new id no backend can mistake its next
-    // attempt for this one.
-    if (amount && SurelyNotApplied(error.code)) record->SetWriteId(NewWriteId());
+    // A failed write left nothing behind; under a new id no backend can mistake its next
+    // attempt for this one. One that may have been applied keeps its id, so it counts once.
+    if (amount && !MayHaveBeenApplied(error.code)) record->SetWriteId(NewWriteId());
   } else {
     owed = 0;
     hp = ShownHp(*record);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 
 #include "game/records/event_boss.h"
 #include "game/records/event_boss_hp.h"
@@ -30,6 +31,9 @@ class FlakyCloud : public pa::CloudBackend {
   bool loseNextAnswer = false;
   // The next save is refused before anything is written.
   bool refuseNext = false;
+  // The next save fails with this code after its write id was taken, as Parse Server does:
+  // the same id again is answered as done and not applied.
+  std::optional<Code> failNextSpendingItsId;
   int saves = 0;
 
   void SetResponseValidation(bool on) override { inner_.SetResponseValidation(on); }
@@ -51,6 +55,18 @@ class FlakyCloud : public pa::CloudBackend {
       });
       return;
     }
+    if (spentIds_.count(object->writeId())) {
+      inner_.Find(pa::CloudQuery("version"),
+                  [done](const pa::CloudError&, auto) { done(pa::CloudError::Ok()); });
+      return;
+    }
+    if (auto code = std::exchange(failNextSpendingItsId, std::nullopt)) {
+      spentIds_.insert(object->writeId());
+      inner_.Find(pa::CloudQuery("version"), [done, code](const pa::CloudError&, auto) {
+        done(pa::CloudError::Make(*code, "failed"));
+      });
+      return;
+    }
     const bool lose = std::exchange(loseNextAnswer, false);
     // What the sender keeps after a lost answer: a copy with the same pending write.
     auto sent = lose ? std::make_shared<pa::CloudObject>(*object) : object;
@@ -65,6 +81,7 @@ class FlakyCloud : public pa::CloudBackend {
 
  private:
   pa::CloudBackend& inner_;
+  std::set<std::string> spentIds_;
 };
 
 class EventBossTest : public ::testing::Test {
@@ -273,6 +290,25 @@ TEST_F(EventBossTest, ARefusedWriteIsKeptAndSentAgain) {
   EXPECT_TRUE(again.acknowledged);
   EXPECT_EQ(again.hp, 70);
   EXPECT_EQ(flaky.saves, 2);
+}
+
+TEST_F(EventBossTest, AWriteTheBackendSaidHadFailedGoesAgainUnderANewId) {
+  // Any answer that says the write failed; a backend that keeps the failed write's id would
+  // take a second try under it for a duplicate and drop the damage.
+  for (Code code : {Code::Server, Code::AccessDenied, Code::InvalidInput, Code::NotSignedIn}) {
+    SCOPED_TRACE(static_cast<int>(code));
+    const std::string id = Boss(100);
+    FlakyCloud flaky(*a);
+    auto hp = EventBossHp::Make(Record(*a, id));
+    int damage = 30;
+    flaky.failNextSpendingItsId = code;
+    EXPECT_FALSE(Update(flaky, *hp, damage).acknowledged);
+    EXPECT_EQ(StoredHp(id), 100);
+    auto again = Update(flaky, *hp, damage);
+    EXPECT_TRUE(again.acknowledged);
+    EXPECT_EQ(again.hp, 70);
+    EXPECT_EQ(StoredHp(id), 70);
+  }
 }
 
 }  // namespace

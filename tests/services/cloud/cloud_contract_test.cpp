@@ -589,6 +589,35 @@ TEST_P(CloudContract, AWriteSentAgainUnderItsWriteIdCountsOnce) {
   EXPECT_EQ(Save(player, forged).code, CloudError::Code::InvalidInput);
 }
 
+TEST_P(CloudContract, AWriteIdOfAFailedWriteIsSpentOnParseSoATryAgainTakesANewOne) {
+  std::string id;
+  ASSERT_FALSE(kind_->Admin().CreateBoss(1000, 0, 1, id));
+  CloudBackend& player = SignedIn();
+  const std::string writeId = UniqueName("w");
+  auto refused = CloudObject::WithoutData("eventboss", id);
+  refused->Increment("hp", 30);  // raising a boss: the server's rule refuses it
+  refused->SetWriteId(writeId);
+  EXPECT_TRUE(Save(player, refused));
+  // Parse Server stored the id before its rule refused the write: the id is answered as a
+  // duplicate from now on and nothing under it is applied. The embedded store keeps an id in
+  // the write's own transaction, so a refused write leaves none.
+  auto sameId = CloudObject::WithoutData("eventboss", id);
+  sameId->Increment("hp", -30);
+  sameId->SetWriteId(writeId);
+  ASSERT_FALSE(Save(player, sameId));
+  auto check = CloudObject::WithoutData("eventboss", id);
+  ASSERT_FALSE(Fetch(player, check));
+  const std::int64_t afterSameId = GetParam() == "Parse" ? 1000 : 970;
+  EXPECT_EQ(check->GetLong("hp"), afterSameId);
+  // Under a new id the write counts on every backend.
+  auto newId = CloudObject::WithoutData("eventboss", id);
+  newId->Increment("hp", -30);
+  newId->SetWriteId(UniqueName("w"));
+  ASSERT_FALSE(Save(player, newId));
+  ASSERT_FALSE(Fetch(player, check));
+  EXPECT_EQ(check->GetLong("hp"), afterSameId - 30);
+}
+
 TEST_P(CloudContract, BadInputFailsThroughTheCallbackAndWritesNothing) {
   std::string user;
   CloudBackend& client = SignedIn(&user);
