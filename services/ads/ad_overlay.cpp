@@ -62,13 +62,13 @@ AdOverlay* AdOverlay::Show(const std::string& networkLabel, AdVideoSettings vide
   auto* overlay = root->AddComponent<AdOverlay>();
   overlay->playback_ = std::make_unique<AdPlayback>(video);
   overlay->ended_ = std::move(ended);
-  overlay->Build(networkLabel);
+  overlay->Build();
   overlay->Refresh();
   spdlog::info("ads: {} showing a {:.0f} s video", networkLabel, video.videoSeconds);
   return overlay;
 }
 
-void AdOverlay::Build(const std::string& networkLabel) {
+void AdOverlay::Build() {
   Transform* root = transform();
   // The backdrop is a ray target over the whole screen: nothing below can be touched.
   AddImage("Backdrop", root, {0.02f, 0.02f, 0.05f, 0.94f}, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0},
@@ -91,8 +91,8 @@ void AdOverlay::Build(const std::string& networkLabel) {
   bar->SetRaycastTarget(false);
   progress_ = bar;
 
-  AddText("Label", root, networkLabel + " · 広告", 30, {0.8f, 0.8f, 0.85f, 1}, {0.5f, 0.5f},
-          {0, 360}, {820, 50});
+  // The player reads the word that marks an ad; which network played it goes to the log.
+  AddText("Label", root, "広告", 30, {0.8f, 0.8f, 0.85f, 1}, {0.5f, 0.5f}, {0, 360}, {820, 50});
   countdown_ =
       AddText("Countdown", root, "", 40, Color::white(), {0.5f, 0.5f}, {0, -220}, {600, 60});
 

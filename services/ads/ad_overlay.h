@@ -34,7 +34,7 @@ class AdOverlay : public Component {
   void OnDestroy() override;
 
  private:
-  void Build(const std::string& networkLabel);
+  void Build();
   void Refresh();
   void End();
 

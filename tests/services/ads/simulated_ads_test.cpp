@@ -190,6 +190,29 @@ TEST_F(SimulatedAdsTest, TheOverlayCoversTheScreenAndOutlivesASceneLoad) {
   EXPECT_FALSE(finished[0].skipped);
 }
 
+// What the overlay says, from the first frame to the reward, is in the player's Japanese on
+// both networks: no word of the machinery behind it.
+TEST_F(SimulatedAdsTest, EveryTextOfTheOverlayIsJapanese) {
+  auto expectJapanese = [this] {
+    ASSERT_NE(Overlay(), nullptr);
+    for (const Text* t : Overlay()->GetComponentsInChildren<Text>())
+      EXPECT_EQ(t->text().find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
+                std::string::npos)
+          << t->text();
+  };
+  ads->primary().Start(kMediaId);
+  ads->primary().Show();
+  runtime->Step();
+  expectJapanese();
+  runtime->StepSeconds(15);
+  expectJapanese();
+  Tap("Close");
+  runtime->Step();
+  ads->fallback().Show(SimulatedFallbackNetwork::kPlacement, [](ShowResult) {});
+  runtime->Step();
+  expectJapanese();
+}
+
 TEST_F(SimulatedAdsTest, AnOverlayTakenAwayStillReportsOnce) {
   ads->primary().Start(kMediaId);
   ads->primary().Show();
