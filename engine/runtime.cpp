@@ -275,7 +275,8 @@ void Runtime::Step() {
   // 6. animators
   for (std::size_t i = 0; i < w.animators.size(); ++i) {
     Animator* a = w.animators[i];
-    if (a->isActiveAndEnabled() && !A::Destroying(*a)) a->Advance(static_cast<float>(w.deltaTime));
+    if (a->isActiveAndEnabled() && !A::Destroying(*a))
+      A::Advance(*a, static_cast<float>(w.deltaTime));
   }
 
   // 7. LateUpdate

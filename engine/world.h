@@ -47,6 +47,8 @@ struct ComponentAccess {
   static std::vector<Transform*>& Children(Transform& t) { return t.children_; }
   static bool IsRect(const Transform& t) { return t.isRect_; }
   static Vector3& RawLocalPosition(Transform& t) { return t.localPosition_; }
+
+  static void Advance(Animator& a, float dt) { a.Advance(dt); }
 };
 
 namespace detail {

@@ -70,10 +70,10 @@ class Animator : public Component {
   float speed() const { return speed_; }
   void SetSpeed(float s) { speed_ = s; }
 
-  // For the engine: one step of `dt` seconds (switch, advance, fire events, sample).
-  void Advance(float dt);
-
  private:
+  friend struct ComponentAccess;
+  // The frame's step 6: `dt` seconds of switch, advance, clip events and sampling.
+  void Advance(float dt);
   const AnimatorController::State* Find(int value) const;
   std::shared_ptr<const AnimatorController> controller_;
   std::vector<std::pair<std::string, int>> parameters_;

@@ -95,10 +95,9 @@ class Routine {
   Awaiter operator co_await() & noexcept { return {handle_}; }
   Awaiter operator co_await() && noexcept { return {handle_}; }
 
-  // For the engine: hands over the coroutine frame.
-  std::coroutine_handle<promise_type> Release() { return std::exchange(handle_, {}); }
-
  private:
+  friend class Component;  // StartRoutine takes the coroutine frame over
+  std::coroutine_handle<promise_type> Release() { return std::exchange(handle_, {}); }
   explicit Routine(std::coroutine_handle<promise_type> h) : handle_(h) {}
   std::coroutine_handle<promise_type> handle_;
 };
