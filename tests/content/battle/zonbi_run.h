@@ -31,7 +31,7 @@ class ZonbiRun {
   explicit ZonbiRun(std::unique_ptr<Runtime> run, int players = 1) : runtime(std::move(run)) {
     InstallServices({.cloud = &cloud, .room = &room});
     runtime->AddPump([this] { cloud.Pump(); });
-    art::RegisterArtOnDemand({});
+    art::RegisterArtOnDemand({{}, {}, {1}, {}});  // the starting look
     RegisterBattleContent();
 
     GameObject* holder = GameObject::Create("App");
