@@ -48,6 +48,7 @@ COMMAND:
   player list                    every player: name, level and experience
   player show NAME               one player's level, experience and seven item slots
   push send TEXT                 a notification to every running client
+  zonbi points NAME --point N    sets the Zonbi points of the player of that display name
 )";
 
 // A notification's text fits every push service's alert.
@@ -226,6 +227,15 @@ int Run(CloudAdmin& admin, const std::vector<std::string>& cmd) {
     }
     if (auto e = admin.RefillBoss(cmd[2], n["--hp"])) return failed(e);
     std::cout << "boss " << cmd[2] << " has " << n["--hp"] << " hp\n";
+    return 0;
+  }
+  if (cmd.size() >= 3 && cmd[0] == "zonbi" && cmd[1] == "points") {
+    std::map<std::string, std::string> flags;
+    std::map<std::string, long long> n;
+    if (!ParseFlags(cmd, 3, {"--point"}, flags, error) || !Numbers(flags, {"--point"}, n, error))
+      return Fail(error);
+    if (auto e = admin.SetZonbiPoints(cmd[2], n["--point"])) return failed(e);
+    std::cout << cmd[2] << " has " << n["--point"] << " Zonbi points\n";
     return 0;
   }
   if (cmd.size() == 1 && cmd[0] == "rank") {

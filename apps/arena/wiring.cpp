@@ -20,6 +20,7 @@
 #include "engine/sdl/text_renderer.h"
 #include "engine/url_opener.h"
 #include "game/account/authentication.h"
+#include "game/battle/rules/game_rule_manager.h"
 #include "game/records/event_boss.h"
 #include "platform/ads.h"
 #include "platform/cloud.h"
@@ -185,23 +186,25 @@ std::shared_ptr<void> WireServices(const Options& options, const std::string& da
 }
 
 namespace {
-// Test runs shorten the event boss's one-minute rhythm of writes, as the ads have a test mode.
-void ApplyEventBossInterval() {
-  const char* text = std::getenv("PA_EVENT_BOSS_INTERVAL");
+// Test runs shorten the game's slow rhythms (the event boss's one-minute writes, the Zonbi
+// pause between stages), as the ads have a test mode: seconds from the environment.
+void ApplyTestSeconds(const char* name, float max, float& setting) {
+  const char* text = std::getenv(name);
   if (!text) return;
   char* end = nullptr;
   const float seconds = std::strtof(text, &end);
-  if (end == text || *end || !(seconds > 0) || seconds > 3600) {
-    spdlog::warn("arena: PA_EVENT_BOSS_INTERVAL needs seconds above 0, not \"{}\"", text);
+  if (end == text || *end || !(seconds > 0) || seconds > max) {
+    spdlog::warn("arena: {} needs seconds above 0, not \"{}\"", name, text);
     return;
   }
-  EventBossRecord::updateInterval = seconds;
+  setting = seconds;
 }
 }  // namespace
 
 std::string RegisterContent(const Options& options,
                             const std::optional<content::StartupProblemText>& problem) {
-  ApplyEventBossInterval();
+  ApplyTestSeconds("PA_EVENT_BOSS_INTERVAL", 3600, EventBossRecord::updateInterval);
+  ApplyTestSeconds("PA_ZONBI_PAUSE", 60, GameRuleManager::DELAY_TIME);
   demo::RegisterDemoContent();
   // main() refuses to start on tables that do not load, so these are the checked ones.
   const content::ItemTablesReport& tables = content::BuiltInItemTables();

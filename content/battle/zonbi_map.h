@@ -22,7 +22,8 @@ inline constexpr int kGroundOrder = -3000;
 inline constexpr float kCellSize = 0.5f;
 inline constexpr float kBodyRadius = 0.25f;
 
-// The walls between the rooms leave a 2-unit gate in the middle, closed by a barrier.
+// The walls between the rooms leave a 2-unit gate in the middle, closed by a barrier that
+// the room's key opens.
 inline constexpr float kWallThickness = 0.6f;
 inline constexpr float kGateWidth = 2;
 inline constexpr float kWallRows[] = {6, 18};
@@ -40,10 +41,10 @@ struct FieldSpot {
   int powerKeyCount = 0;
 };
 inline constexpr FieldSpot kFieldObjects[] = {
-    {FieldObject::Type::FieldKey, 1, "北のゲート", 200, {0, 6}},
-    {FieldObject::Type::FieldKey, 2, "最奥のゲート", 500, {0, 18}},
-    {FieldObject::Type::PowerKey, 3, "電源キー（西）", 300, {-4.8f, 15.5f}},
-    {FieldObject::Type::PowerKey, 4, "電源キー（東）", 300, {4.8f, 27.5f}},
+    {FieldObject::Type::FieldKey, 1, "北のゲートの鍵", 200, {-4.65f, 5.15f}},
+    {FieldObject::Type::FieldKey, 2, "最奥のゲートの鍵", 500, {-4.65f, 17.15f}},
+    {FieldObject::Type::PowerKey, 3, "電源キー（南）", 300, {-5.3f, 4.6f}},
+    {FieldObject::Type::PowerKey, 4, "電源キー（北）", 300, {4.8f, 27.5f}},
     {FieldObject::Type::Cola, 5, "回復マシン", 150, {4.6f, 3.6f}, 2},
     {FieldObject::Type::Drop, 6, "報酬ボックス", 100, {-4.6f, 3.6f}},
 };

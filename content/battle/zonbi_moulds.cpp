@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "content/art/art_catalogue.h"
 #include "content/battle/register_battle.h"
@@ -19,11 +21,12 @@ namespace pa::content::battle {
 namespace {
 
 // The zombie's values per stage level: a stage 1 zombie falls to two blows of a starting
-// sword and takes a tenth of a starting player's hit points a blow.
-constexpr int kZombieHP = 30;
+// sword and scratches a starting player for 1; by stage 10 a crowd is deadly.
+constexpr int kZombieHP = 10;
 constexpr int kZombieVit = 1;
-constexpr int kZombieStr = 22;
-constexpr float kStoppingDistance = 0.7f;  // the blow's reach, so a zombie hits where it stops
+constexpr int kZombieStr = 2;
+// Close enough for a sword's short reach, while the zombie's own blow reaches farther.
+constexpr float kStoppingDistance = 0.35f;
 constexpr float kBlowTime = 0.45f;
 constexpr int kEnemyHitType = 1;
 
@@ -97,6 +100,32 @@ void BuildZombie(GameObject& root) {
   root.AddComponent<CreateCollision>();
 }
 
+// What the room's rules show to tools watching a game: "@rules=room" finds the object.
+template <class Read>
+void RegisterRulesValue(const char* name, Read read) {
+  Inspector::RegisterValue(name, [read](const GameObject& o) -> std::optional<std::string> {
+    const auto* rules = o.GetComponent<GameRuleManager>();
+    if (!rules) return std::nullopt;
+    return read(*rules);
+  });
+}
+
+void RegisterRulesValues() {
+  RegisterRulesValue("rules", [](const GameRuleManager&) { return std::string("room"); });
+  RegisterRulesValue("stage",
+                     [](const GameRuleManager& r) { return std::to_string(r.stageLevel); });
+  RegisterRulesValue("life", [](const GameRuleManager& r) { return std::to_string(r.playerLife); });
+  RegisterRulesValue("roomState", [](const GameRuleManager& r) {
+    return std::to_string(static_cast<int>(r.state));
+  });
+  RegisterRulesValue("keys", [](const GameRuleManager& r) {
+    std::string ids;
+    for (std::int16_t id : r.keyList)
+      ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    return ids;
+  });
+}
+
 void BuildGameRule(GameObject& root) {
   root.AddComponent<NetworkView>();
   root.AddComponent<GameRuleManager>();
@@ -107,6 +136,7 @@ void BuildGameRule(GameObject& root) {
 void RegisterZonbiMoulds() {
   Resources::RegisterTemplate(GameRuleManager::ENEMY_MOULD, BuildZombie);
   Resources::RegisterTemplate(GameManager::GAME_RULE, BuildGameRule);
+  RegisterRulesValues();
 }
 
 }  // namespace pa::content::battle

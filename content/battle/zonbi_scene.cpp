@@ -104,12 +104,15 @@ void BuildFieldObject(Transform* field, const FieldSpot& spot) {
   o->transform()->SetPosition({spot.at.x, spot.at.y, 0});
   const int order = DepthOrder(spot.at.y);
   switch (spot.type) {
-    case FieldObject::Type::FieldKey:
-      // The barrier is the key's child: buying the key opens it.
+    case FieldObject::Type::FieldKey: {
+      // The key and its room's gate are the object's children: buying the key takes both.
+      PlaceSprite("Key", o->transform(), Resources::LoadSprite(art::paths::kKey), spot.at, order);
+      const float gate = spot.at.y < kWallRows[0] ? kWallRows[0] : kWallRows[1];
       Wall("Barrier", o->transform(),
-           {spot.at.x - kGateWidth / 2, spot.at.y - kWallThickness / 2, kGateWidth, kWallThickness},
+           {-kGateWidth / 2, gate - kWallThickness / 2, kGateWidth, kWallThickness},
            art::paths::kBarrier);
       break;
+    }
     case FieldObject::Type::PowerKey:
       o->AddComponent<SpriteRenderer>()->SetSprite(Resources::LoadSprite(art::paths::kPowerKey));
       o->GetComponent<SpriteRenderer>()->SetSortingOrder(order);

@@ -20,6 +20,9 @@ void NavMeshSurface2D::SetAgentRadius(float radius) {
 bool NavMeshSurface2D::IsWalkable(Vector2 point) {
   return nav::Navigation().IsWalkable(point);
 }
+bool NavMeshSurface2D::CanReach(Vector2 from, Vector2 to) {
+  return nav::Navigation().CanReach(from, to);
+}
 void NavMeshSurface2D::OnEnable() {
   nav::Navigation().Add(this);
 }

@@ -81,6 +81,15 @@ bool NavSystem::IsWalkable(Vector2 point) {
   return grid_.WalkableAt(point);
 }
 
+bool NavSystem::CanReach(Vector2 from, Vector2 to) {
+  if (dirty_) RebuildGrid();
+  if (!grid_.bounded()) return true;
+  // The field is the one agents walking to `to` share, kept for the next step.
+  const FlowField* field = FieldFor(to);
+  const int cell = grid_.CellAt(from);
+  return field->DistanceAt(cell) != FlowField::kUnreachable || field->Downhill(grid_, cell) >= 0;
+}
+
 const FlowField* NavSystem::FieldFor(Vector2 target) {
   const int cell = grid_.CellAt(target);
   CachedField* spare = nullptr;

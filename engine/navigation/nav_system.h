@@ -24,6 +24,7 @@ class NavSystem {
   void MarkDirty() { dirty_ = true; }
 
   bool IsWalkable(Vector2 point);
+  bool CanReach(Vector2 from, Vector2 to);
 
   // Moves every enabled agent by `dt` seconds.
   void Step(float dt);

@@ -29,6 +29,8 @@ class NavMeshSurface2D : public Component {
   // Whether a body of the agents' radius may stand at the point: on the first enabled surface
   // and clear of every obstacle. True everywhere when there is no surface.
   static bool IsWalkable(Vector2 point);
+  // Whether an agent standing at `from` can walk to `to` round the walls as they stand now.
+  static bool CanReach(Vector2 from, Vector2 to);
 
   void OnEnable() override;
   void OnDisable() override;

@@ -22,6 +22,8 @@ using Code = CloudError::Code;
 
 // The game reads a boss's numbers as 32-bit integers.
 constexpr std::int64_t kMaxBossNumber = 2147483647;
+// The most Zonbi points the game lets a player hold.
+constexpr std::int64_t kMaxZonbiPoints = 100000000;
 
 CloudAcl PublicRead() {
   CloudAcl acl;
@@ -301,6 +303,21 @@ CloudError CloudAdmin::RefillBoss(const std::string& objectId, std::int64_t hp) 
     return CloudError::Make(Code::InvalidInput, "hp is 0 to 2147483647");
   }
   return Update("eventboss", objectId, {{"hp", hp}});
+}
+
+CloudError CloudAdmin::SetZonbiPoints(const std::string& playerName, std::int64_t points) {
+  if (points < 0 || points > kMaxZonbiPoints)
+    return CloudError::Make(Code::InvalidInput, "points are 0 to 100000000");
+  std::vector<Json> players;
+  if (auto e = Find(CloudQuery("player").WhereEqualTo("playerName", playerName), players)) return e;
+  if (players.size() != 1 || !players[0].contains("userName"))
+    return CloudError::Make(Code::NotFound, players.empty() ? "no player of that name"
+                                                            : "several players of that name");
+  std::vector<Json> records;
+  const std::string userName = players[0]["userName"].get<std::string>();
+  if (auto e = Find(CloudQuery("zonbi").WhereEqualTo("userName", userName), records)) return e;
+  if (records.empty()) return CloudError::Make(Code::NotFound, "the player has no Zonbi record yet");
+  return Update("zonbi", records[0].value("objectId", ""), {{"point", points}});
 }
 
 CloudError CloudAdmin::Rank(std::vector<Json>& rows) {

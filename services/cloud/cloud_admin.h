@@ -42,6 +42,9 @@ class CloudAdmin {
                         std::string& objectId);
   CloudError ListBosses(std::vector<Json>& rows);
   CloudError RefillBoss(const std::string& objectId, std::int64_t hp);
+  // Sets the Zonbi points of the player of that display name, whose Zonbi record must exist
+  // (the Zonbi menu makes it): support puts back what a player lost, tests give buyers points.
+  CloudError SetZonbiPoints(const std::string& playerName, std::int64_t points);
   // The ten highest levels, as the ranking board asks for them.
   CloudError Rank(std::vector<Json>& rows);
   // Every player record, highest level first, up to the backend's largest page.

@@ -35,9 +35,20 @@ void ZonbiEnemy::SetUp(int stage, bool rand) {
   status->VIT = level.VIT;
   status->STR = level.STR;
   if (rand && resPornPos.size() > 1) {
-    const pa::Vector2 at = resPornPos[static_cast<std::size_t>(
-        pa::Random::Range(0, static_cast<int>(resPornPos.size()) - 1))];
-    transform()->SetPosition({at.x, at.y, transform()->position().z});
+    // The last point is never chosen; nor is one behind a closed gate, where a zombie could
+    // never reach the player and its stage would never end.
+    GameManager* game = GameManager::Instance();
+    PlayerObject* player = game ? game->Player.get() : nullptr;
+    std::vector<pa::Vector2> open;
+    for (std::size_t i = 0; i + 1 < resPornPos.size(); ++i)
+      if (!player || pa::NavMeshSurface2D::CanReach(
+                         resPornPos[i], static_cast<pa::Vector2>(player->transform()->position())))
+        open.push_back(resPornPos[i]);
+    if (!open.empty()) {
+      const pa::Vector2 at =
+          open[static_cast<std::size_t>(pa::Random::Range(0, static_cast<int>(open.size())))];
+      transform()->SetPosition({at.x, at.y, transform()->position().z});
+    }
   }
   if (agent2D) agent2D->Warp(static_cast<pa::Vector2>(transform()->position()));
 }

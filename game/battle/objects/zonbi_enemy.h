@@ -32,7 +32,8 @@ class ZonbiEnemy : public EnemyObject {
   float levelRate = 1;
   float speed = 0.5f;
   pa::Handle<pa::NavMeshAgent2D> agent2D;
-  std::vector<pa::Vector2> resPornPos;  // spawn points; the last one is never chosen
+  // Spawn points; the last one is never chosen, nor one the player cannot be reached from.
+  std::vector<pa::Vector2> resPornPos;
 
   void SetUp(int stageLevel, bool rand);
   bool OnHitCollision(Collision& col) override;

@@ -144,6 +144,7 @@ void GameRuleManager::EnemyDeadCall() {
 }
 
 void GameRuleManager::KeyRPC(std::int16_t id) {
+  pa::Debug::Log("rules: KeyRPC " + std::to_string(id));
   if (std::find(keyList.begin(), keyList.end(), id) != keyList.end()) return;
   keyList.push_back(id);
   for (const auto& f : fieldObjects)
@@ -163,6 +164,7 @@ void GameRuleManager::KeyRPC(std::int16_t id) {
 }
 
 void GameRuleManager::SetUpRPC(std::int16_t level) {
+  pa::Debug::Log("rules: SetUpRPC " + std::to_string(level));
   stageLevel = level;
   AppManager* app = AppManager::Instance();
   if (app && app->ZonbiData && app->ZonbiData->stage < level) app->ZonbiData->stage = stageLevel;
@@ -181,10 +183,12 @@ void GameRuleManager::SetUpRPC(std::int16_t level) {
 }
 
 void GameRuleManager::UpdateLifeRPC(int life) {
+  pa::Debug::Log("rules: UpdateLifeRPC " + std::to_string(life));
   playerLife = life;
 }
 
 void GameRuleManager::EnemyPopRPC(std::int16_t num) {
+  pa::Debug::Log("rules: EnemyPopRPC " + std::to_string(num));
   if (num < 0 || num > ZONBI_MAX) {
     pa::Debug::LogWarning("rules: a wave of " + std::to_string(num) + " enemies is refused");
     return;
@@ -212,6 +216,7 @@ void GameRuleManager::EnemyDeadRPC(int ownerID) {
 }
 
 void GameRuleManager::GameStateRPC(int stateID) {
+  pa::Debug::Log("rules: GameStateRPC " + std::to_string(stateID));
   if (stateID < 0 || stateID > 3) {
     pa::Debug::LogWarning("rules: unknown room state " + std::to_string(stateID));
     return;
@@ -255,6 +260,7 @@ void GameRuleManager::TakeLife() {
 
 void GameRuleManager::OnMasterClientSwitched(const pa::RoomPlayer& newMaster) {
   masterActor = newMaster.actorNumber;
+  if (newMaster.isLocal) pa::Debug::Log("rules: this player is the master now");
   std::vector<int> departed;
   departed.swap(leftBeforeSwitch);
   if (!newMaster.isLocal) return;

@@ -70,10 +70,13 @@ void ZonbiInfo::Update() {
       break;
     }
   }
-  if (near)
-    ShowBuyPanel(near);
-  else
+  // A bought object is no longer offered, also while another stands in range: the panel
+  // closes, and opens again for the other once it has closed.
+  FieldObject* shown = currentObj.get();
+  if (!near || (shown && !shown->use))
     HideBuyPanel();
+  else
+    ShowBuyPanel(near);
 }
 
 void ZonbiInfo::ShowBuyPanel(FieldObject* offered) {

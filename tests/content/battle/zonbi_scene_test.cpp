@@ -66,6 +66,21 @@ TEST_F(ZonbiScene, TheRoomsBeyondAClosedGateCannotBeReachedUntilItsKeyIsBought) 
   EXPECT_TRUE(third->reachable());
 }
 
+TEST_F(ZonbiScene, ZombiesComeInOnlyWhereThePlayerCanBeReached) {
+  run.app->ZonbiData->point = 10000;
+  Key(1)->Release();  // one gate closed: zombies come in at the spawn points
+  run.runtime->StepFrames(2);
+  Random::InitState(3);
+  run.Order("EnemyPopRPC", {std::int16_t{40}});
+  int spread = 0;
+  for (ZonbiEnemy* z : Object::FindObjectsOfType<ZonbiEnemy>()) {
+    const float y = z->transform()->position().y;
+    EXPECT_LT(y, zonbi::kWallRows[1]) << "never behind the closed last gate";
+    spread += y > zonbi::kWallRows[0];
+  }
+  EXPECT_GT(spread, 0) << "the open second room gets its share";
+}
+
 TEST_F(ZonbiScene, AZombieWalksUpToThePlayerAndItsBlowsHurt) {
   Player()->transform()->SetPosition({0, -3, 0});
   const int full = Player()->Status()->HP;

@@ -231,4 +231,18 @@ TEST_F(ZonbiInfoTest, ABoughtKeyClosesThePanelWhileThePoweredMachineStaysOffered
   EXPECT_EQ(info->currentObj.get(), cola);
 }
 
+TEST_F(ZonbiInfoTest, AfterAPurchaseTheNextObjectInRangeIsOffered) {
+  StartZonbi();
+  key2->transform()->SetPosition({3.6f, 0, 0});
+  StandAt({3.3f, 0});
+  ASSERT_EQ(info->currentObj.get(), key1);
+  Buy();
+  runtime.StepSeconds(0.5);
+  EXPECT_TRUE(PanelOpen());
+  EXPECT_EQ(info->currentObj.get(), key2);
+  EXPECT_EQ(info->keyTitle->text(), "Object 2");
+  Buy();
+  EXPECT_FALSE(key2->use);
+}
+
 }  // namespace

@@ -50,6 +50,11 @@ for bad in 1.5 1e3 "" " 7" "+7" 0x10 2147483648 99999999999999999999 seven; do
 done
 expect_refusal boss create --hp 10 --vit 1 --enemyid 10000
 [ "$(run boss list | wc -l)" = "$bosses" ] || fail "a refused create made a boss"
+# Zonbi points go to a player who exists, within what the game lets a player hold.
+expect_refusal zonbi points Nobody --point 10
+expect_refusal zonbi points Nobody --point -1
+expect_refusal zonbi points Nobody --point 100000001
+expect_refusal zonbi points Nobody --point many
 expect_refusal launch missiles
 expect_refusal player show "nobody by this name"
 expect_refusal push send ""

@@ -1,0 +1,224 @@
+// A Zonbi room as players play it: a real arena-room on loopback and headless arena players in
+// real time, each with a data folder of their own and one embedded backend shared through
+// --cloud-dir. The pause before a stage is cut to 2 seconds. One run follows the room from
+// its first stage to its end, so the checks share its wall time:
+// - stage 1 starts after the pause that began when the master made the rules;
+// - every player gets its first wave of 4 zombies;
+// - a key bought by one player opens the barrier on the other's screen;
+// - the master leaves during a stage, the other player becomes master and the next stage
+//   still starts (its twenty deaths counted by the new master);
+// - a player joining the running stage with two keys released is told the state, the lives,
+//   the stage and the two keys, in that order;
+// - four departures end the game and the player left in the room reaches "dead".
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server_process.h"
+#include "services/cloud/cloud_admin.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct RunResult {
+  int exitCode = -1;
+  std::string output;  // the driver's lines and the game's log
+
+  bool Has(const std::string& needle) const { return output.find(needle) != std::string::npos; }
+  std::size_t At(const std::string& needle, std::size_t from = 0) const {
+    return output.find(needle, from);
+  }
+  // The room rules' log lines, in order.
+  std::vector<std::string> Rules() const {
+    std::vector<std::string> lines;
+    for (std::size_t at = output.find("rules: "); at != std::string::npos;
+         at = output.find("rules: ", at + 1))
+      lines.push_back(output.substr(at + 7, output.find('\n', at) - at - 7));
+    return lines;
+  }
+};
+
+class ZonbiE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "arena-zonbi-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    cloudDir = root / "cloud";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  // One run of the player whose data folder is root/PLAYER; `onLine` sees each line as it
+  // comes. With a port the run plays in real time against that room server.
+  RunResult Play(const std::string& player, const std::string& script, int port,
+                 const std::function<void(const std::string&)>& onLine = {}) {
+    const fs::path file = root / (player + "-" + std::to_string(++runs) + ".txt");
+    std::ofstream(file) << script;
+    const std::string room = port ? "127.0.0.1:" + std::to_string(port) : "127.0.0.1:0";
+    const std::string command = "PA_ZONBI_PAUSE=2 PA_ADS_PRIMARY_FILL=0 PA_ADS_FALLBACK_FILL=0 " +
+                                std::string(PA_ARENA_PATH) + " --headless" +
+                                (port ? " --realtime" : "") + " --room " + room + " --script " +
+                                file.string() + " --data-dir " + (root / player).string() +
+                                " --cloud-dir " + cloudDir.string() + " 2>&1";
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+      result.output += line;
+      if (onLine) onLine(line);
+    }
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+  }
+
+  fs::path root;
+  fs::path cloudDir;
+  int runs = 0;
+};
+
+// A first start: a new character, and the Zonbi tab, which makes the Zonbi record.
+std::string NewPlayer(const std::string& name) {
+  return "expect-scene title 5\n"
+         "tap Canvas/Screen\n"
+         "tap Canvas/Screen\n"
+         "expect-scene create 15\n"
+         "expect-active AppManager/LoadCanvas/Raycast false 5\n"
+         "type Canvas/NameField " +
+         name +
+         "\n"
+         "expect-scene setting 15\n"
+         "expect-active AppManager/LoadCanvas/Raycast false 15\n"
+         "tap Canvas/MainMenu/Tabs/Tab4/Button\n"
+         "expect-active Canvas/MainMenu/Menus/ZonbiMenu/Card/Message false 10\n";
+}
+
+// A later start, from the title into the Zonbi room, until the player's character stands.
+std::string IntoTheRoom(const std::string& name) {
+  return "expect-scene title 5\n"
+         "tap Canvas/Screen\n"
+         "tap Canvas/Screen\n"
+         "expect-scene setting 20\n"
+         "expect-active AppManager/LoadCanvas/Raycast false 15\n"
+         "tap Canvas/MainMenu/Tabs/Tab4/Button\n"
+         "expect-active Canvas/MainMenu/Menus/ZonbiMenu/Card/Message false 10\n"
+         "tap Canvas/MainMenu/Menus/ZonbiMenu/BattleButton\n"
+         "expect-scene zonbi 15\n"
+         "expect-active AppManager/LoadCanvas/Raycast false 15\n"
+         "expect-value @Name=" +
+         name + " HP > 0 10\n";
+}
+constexpr const char* kLeave =
+    "tap Canvas/ReturnButton\n"
+    "expect-scene setting 15\n";
+constexpr const char* kGate = "Field/北のゲートの鍵/Barrier";
+
+TEST_F(ZonbiE2E, ARoomFromItsFirstStageToItsEnd) {
+  for (const auto& [player, name] :
+       {std::pair{"alice", "Alice"}, {"bob", "Bob"}, {"carol", "Carol"}}) {
+    const RunResult made = Play(player, NewPlayer(name), 0);
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+  }
+  {
+    std::string error;
+    auto admin = pa::cloud::CloudAdmin::Embedded(cloudDir.string(), error);
+    ASSERT_TRUE(admin) << error;
+    for (const char* name : {"Alice", "Bob", "Carol"})
+      ASSERT_FALSE(admin->SetZonbiPoints(name, 2000)) << name;
+  }
+  pa::room::testing::ServerProcess server;
+  ASSERT_TRUE(server.Running());
+  const int port = server.Port();
+
+  // Alice makes the room and its rules, fights, sees Bob's key open the gate and leaves.
+  const std::string alice = IntoTheRoom("Alice") +
+                            "expect-value @rules=room stage = 0 5\n"
+                            "expect-value @rules=room stage = 1 6\n"
+                            "tap Canvas/AutoButton\n"
+                            "expect-active " +
+                            kGate + " false 40\n" + kLeave;
+  // Bob walks to the first room's north-west corner, buys the power key and the gate's key
+  // hanging there, fights on as the master and stays to the end.
+  const std::string bob = IntoTheRoom("Bob") +
+                          "expect-value @rules=room stage >= 1 10\n"
+                          "push Canvas/MovementPanel -1 0 2.5\n"
+                          "push Canvas/MovementPanel 0 1 4\n"
+                          "expect-text Canvas/ZonbiInfo/BuyPanel/Title 電源キー（南） 3\n"
+                          "tap Canvas/ZonbiInfo/BuyPanel/BuyButton\n"
+                          "expect-text Canvas/ZonbiInfo/BuyPanel/Title 北のゲートの鍵 3\n"
+                          "wait 0.5\n"
+                          "tap Canvas/ZonbiInfo/BuyPanel/BuyButton\n"
+                          "expect-value @rules=room keys = 3,1 5\n"
+                          // The corner's walls keep zombies to the east and south: face east.
+                          "push Canvas/MovementPanel 1 0 0.2\n"
+                          "tap Canvas/AutoButton\n"
+                          "expect-value @rules=room stage >= 2 150\n"
+                          "expect-value @rules=room roomState = 2 120\n"
+                          "expect-scene dead 20\n";
+  auto visit = [](const std::string& name) { return IntoTheRoom(name) + "wait 2\n" + kLeave; };
+
+  std::mutex m;
+  std::condition_variable changed;
+  bool secondStage = false;
+  RunResult a, b, c, a2, c2;
+  std::thread alices([&] { a = Play("alice", alice, port); });
+  std::this_thread::sleep_for(3s);  // Alice is in first and makes the rules
+  std::thread bobs([&] {
+    b = Play("bob", bob, port, [&](const std::string& line) {
+      // Once Bob has seen the second stage and fights on without turning.
+      if (line.find("ok expect-value @rules=room stage >= 2") == std::string::npos) return;
+      std::lock_guard lock(m);
+      secondStage = true;
+      changed.notify_all();
+    });
+  });
+  {
+    std::unique_lock lock(m);
+    changed.wait_for(lock, 240s, [&] { return secondStage; });
+  }
+  c = Play("carol", visit("Carol"), port);
+  std::thread aliceAgain([&] { a2 = Play("alice", visit("Alice"), port); });
+  c2 = Play("carol", visit("Carol"), port);
+  aliceAgain.join();
+  alices.join();
+  bobs.join();
+
+  for (const RunResult* r : {&a, &b, &c, &a2, &c2})
+    EXPECT_EQ(r->exitCode, 0) << r->output;
+  EXPECT_TRUE(a.Has("rules: EnemyPopRPC 4")) << a.output;
+  EXPECT_TRUE(b.Has("rules: EnemyPopRPC 4")) << b.output;
+  // Bob took over and the next stage started on his count.
+  const std::size_t master = b.At("rules: this player is the master now");
+  ASSERT_NE(master, std::string::npos) << b.output;
+  EXPECT_NE(b.At("rules: SetUpRPC 2", master), std::string::npos);
+  // Carol's briefing, before anything else of the room reaches her. Each key she opens on
+  // her side she passes on to the room herself, so her own copy of a call may repeat it.
+  const std::vector<std::string> told = c.Rules();
+  ASSERT_GE(told.size(), 5u) << c.output;
+  EXPECT_EQ(told[0], "GameStateRPC 1");
+  EXPECT_EQ(told[1], "UpdateLifeRPC 3");
+  EXPECT_EQ(told[2], "SetUpRPC 2");
+  std::vector<std::string> keys;
+  for (std::size_t i = 3; i < told.size() && told[i].starts_with("KeyRPC"); ++i)
+    if (keys.empty() || keys.back() != told[i]) keys.push_back(told[i]);
+  EXPECT_EQ(keys, (std::vector<std::string>{"KeyRPC 3", "KeyRPC 1"})) << c.output;
+}
+
+}  // namespace
