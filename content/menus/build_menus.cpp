@@ -80,10 +80,7 @@ TopMenu* BuildTopMenu(Transform* parent, Dialog* dialog) {
   Image* weapon = ui::MakeSprite("WeaponCard", root, art::paths::kPanel, {0, -130}, {820, 330});
   weapon->SetRaycastTarget(false);
   Transform* w = weapon->transform();
-  Image* icon = ui::MakeGroup("Icon", w, {-290, 0}, {200, 200})->AddComponent<Image>();
-  icon->SetSprite(Resources::LoadSprite(art::IconPath("empty")));
-  icon->SetPreserveAspect(true);
-  icon->SetRaycastTarget(false);
+  Image* icon = ui::MakePicture("Icon", w, art::IconPath("empty"), {-290, 0}, {200, 200});
   Text* equipName = ui::MakeLabel("EquipName", w, "", 44, {90, 100}, {560, 64}, ui::kInk);
   equipName->SetBold(true);
   ui::MakeLabel("ItemLevelLabel", w, "Lv.", 34, {-60, 40}, {100, 50}, ui::kMuted);
@@ -182,13 +179,9 @@ MainMenu* BuildMenus(GameObject& canvas, SettingManager& settingManager) {
     GameObject* slot = ui::MakeGroup("Tab" + std::to_string(i), bar->transform(),
                                      {-360.0f + 180.0f * static_cast<float>(i), 0}, {172, 170});
     Image* tab = ui::MakeSprite("Button", slot->transform(), art::paths::kTab, {0, 0}, {172, 170});
-    Image* icon = ui::MakeGroup("Icon", tab->transform(), {0, 22}, {96, 96})->AddComponent<Image>();
+    Image* icon = ui::MakePicture("Icon", tab->transform(), icons[i], {0, 22}, {96, 96});
     // A picture that was not drawn would show as a plain square; the label says enough then.
-    SpriteRef picture = Resources::LoadSprite(icons[i]);
-    icon->SetSprite(picture);
-    icon->gameObject()->SetActive(picture != nullptr);
-    icon->SetPreserveAspect(true);
-    icon->SetRaycastTarget(false);
+    icon->gameObject()->SetActive(icon->sprite() != nullptr);
     ui::MakeLabel("Label", tab->transform(), kMenuTitles[i], 26, {0, -52}, {168, 40}, ui::kInk);
     buttons.emplace_back(tab);
   }

@@ -24,10 +24,7 @@ GameObject* BuildEventMenu(Transform* parent) {
   ui::MakeLabel("Title", c, "イベントボス", 60, {0, 274}, {760, 90}, ui::kInk)->SetBold(true);
   ui::MakeLabel("Lead", c, "みんなで力を合わせて倒そう！", 38, {0, 208}, {760, 60}, ui::kMuted);
   ui::MakeSprite("Shadow", c, art::paths::kShadow, {0, -215}, {380, 80})->SetRaycastTarget(false);
-  Image* boss = ui::MakeGroup("Boss", c, {0, -35}, {440, 380})->AddComponent<Image>();
-  boss->SetSprite(Resources::LoadSprite(art::EnemySpritePath(kShownBoss)));
-  boss->SetPreserveAspect(true);
-  boss->SetRaycastTarget(false);
+  ui::MakePicture("Boss", c, art::EnemySpritePath(kShownBoss), {0, -35}, {440, 380});
   ui::MakeLabel("Drop", c, "倒すとレア武器を落とすことも", 34, {0, -295}, {760, 56}, ui::kMuted);
 
   Image* battle = ui::MakeButton("BattleButton", root, art::paths::kButtonRed, "ボスに挑む", 64,

@@ -19,15 +19,6 @@ constexpr float kSlotRowY = 520;
 constexpr Color kWarn{1.0f, 0.45f, 0.38f, 1};  // reads on the dark strip
 constexpr Color kSlotRim{0.55f, 0.58f, 0.68f, 1};
 
-Image* Picture(const std::string& name, Transform* parent, const std::string& sprite, Vector2 at,
-               Vector2 size) {
-  auto* image = ui::MakeGroup(name, parent, at, size)->AddComponent<Image>();
-  image->SetSprite(Resources::LoadSprite(sprite));
-  image->SetPreserveAspect(true);
-  image->SetRaycastTarget(false);
-  return image;
-}
-
 // A number with its caption above it.
 Text* Stat(Transform* card, const std::string& name, const char* caption, Vector2 at) {
   ui::MakeLabel(name + "Label", card, caption, 30, {at.x, at.y + 36}, {140, 44}, ui::kMuted);
@@ -47,7 +38,8 @@ void BuildSlots(Transform* root, ItemMenu* menu) {
         ->SetRaycastTarget(false);
     Image* slot = ui::MakeSprite("Slot" + std::to_string(i), root, art::paths::kPanel,
                                  {x, kSlotRowY}, {kSlotSize, kSlotSize});
-    Image* icon = Picture("Icon", slot->transform(), art::IconPath("empty"), {0, 0}, {86, 86});
+    Image* icon =
+        ui::MakePicture("Icon", slot->transform(), art::IconPath("empty"), {0, 0}, {86, 86});
     menu->itemButtons.emplace_back(slot);
     menu->slotIcons.emplace_back(icon);
   }
@@ -62,7 +54,7 @@ GameObject* BuildStatus(Transform* root, ItemMenu* menu) {
   Transform* c = card->transform();
   ui::MakeSprite("IconFrame", c, art::paths::kPanelDark, {-240, 220}, {250, 250})
       ->SetRaycastTarget(false);
-  menu->itemIcon = Picture("Icon", c, art::IconPath("empty"), {-240, 220}, {210, 210});
+  menu->itemIcon = ui::MakePicture("Icon", c, art::IconPath("empty"), {-240, 220}, {210, 210});
   menu->itemName =
       ui::MakeLabel("Name", c, "", 46, {140, 290}, {480, 70}, ui::kInk, TextAnchor::MiddleLeft);
   menu->itemName->SetBold(true);
@@ -94,7 +86,7 @@ GameObject* BuildPandora(Transform* root, ItemMenu* menu) {
   card->SetRaycastTarget(false);
   Transform* c = card->transform();
   ui::MakeLabel("Title", c, "空きスロット", 50, {0, 284}, {760, 80}, ui::kInk)->SetBold(true);
-  Picture("Chest", c, art::paths::kChest, {0, 90}, {300, 300});
+  ui::MakePicture("Chest", c, art::paths::kChest, {0, 90}, {300, 300});
   ui::MakeLabel("Hint", c, "動画を見るとパンドラボックスから\nアイテムがひとつ手に入ります", 34,
                 {0, -130}, {760, 120}, ui::kMuted);
   menu->pandoraButton = ui::MakeButton("PandoraButton", c, art::paths::kButtonYellow,

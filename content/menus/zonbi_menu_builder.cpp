@@ -33,10 +33,7 @@ ZonbiMenu* BuildZonbiMenu(Transform* parent) {
   ui::MakeLabel("Rule", c, "4人で協力してゾンビの群れを生き延びよう", 30, {0, 202}, {760, 48},
                 ui::kMuted);
   ui::MakeSprite("Shadow", c, art::paths::kShadow, {0, -30}, {220, 50})->SetRaycastTarget(false);
-  Image* zombie = ui::MakeGroup("Zombie", c, {0, 70}, {220, 220})->AddComponent<Image>();
-  zombie->SetSprite(Resources::LoadSprite(art::paths::kZombie));
-  zombie->SetPreserveAspect(true);
-  zombie->SetRaycastTarget(false);
+  ui::MakePicture("Zombie", c, art::paths::kZombie, {0, 70}, {220, 220});
   Text* stage = Figure(c, "Stage", "最高ステージ", {-200, -140});
   Text* point = Figure(c, "Point", "ゾンビポイント", {200, -140});
   Text* message = ui::MakeLabel("Message", c, "", 32, {0, -290}, {760, 100}, kBlood);
