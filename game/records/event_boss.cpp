@@ -2,8 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
+
+#include "game/app/numbered_path.h"
 
 namespace {
 
@@ -51,7 +52,5 @@ std::optional<EventBossStatus> EventBossRecord::Read(const pa::CloudObject& reco
 }
 
 std::string EventBossRecord::TemplatePath(int enemyid) {
-  char name[32];
-  std::snprintf(name, sizeof name, "Enemy/Enemy_%04d", enemyid);
-  return name;
+  return NumberedPath("Enemy/Enemy_", enemyid);
 }
