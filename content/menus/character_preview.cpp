@@ -8,6 +8,7 @@
 #include "content/art/character_art.h"
 #include "content/ui/ui_kit.h"
 #include "game/app/app_manager.h"
+#include "game/battle/objects/player_object.h"
 #include "game/records/player_data.h"
 
 namespace pa::content::menus {
@@ -59,13 +60,9 @@ void CharacterPreview::Rebuild(int equipNo, const std::string& weapon,
   };
   std::vector<Piece> pieces;
   const std::vector<SpriteRef> sheet = Resources::LoadAllSprites(art::CharacterSheetPath(equipNo));
-  for (const art::CharacterPart& p : art::kCharacterParts) {
-    for (const SpriteRef& s : sheet)
-      if (s && s->name.ends_with(p.suffix)) {
-        pieces.push_back({s, p.x, p.y, static_cast<float>(p.order)});
-        break;
-      }
-  }
+  for (const art::CharacterPart& p : art::kCharacterParts)
+    if (SpriteRef s = PlayerObject::SlotSprite(sheet, p.slot))
+      pieces.push_back({s, p.x, p.y, static_cast<float>(p.order)});
   if (!weapon.empty())
     pieces.push_back({Resources::LoadSprite(art::WeaponSpritePath(weapon)), art::kFrontHand[0],
                       art::kFrontHand[1], static_cast<float>(art::kWeaponOrder)});

@@ -15,23 +15,12 @@
 
 namespace {
 
-// Sprite name suffix of each body slot; the two arms and the two legs share a sprite.
-constexpr std::array<const char*, PlayerObject::EQUIP_SLOTS> kSlotSuffix{
-    "_0", "_1", "_2", "_3", "_4", "_4", "_5", "_5", "_6"};
-
 const ItemMasterData* Catalogue(int itemID) {
   AppManager* app = AppManager::Instance();
   return app && app->ItemMaster ? app->ItemMaster->GetMasterByItemID(itemID) : nullptr;
 }
 
 }  // namespace
-
-pa::SpriteRef PlayerObject::SlotSprite(const std::vector<pa::SpriteRef>& sheet, std::size_t slot) {
-  if (slot >= kSlotSuffix.size()) return {};
-  for (const pa::SpriteRef& sprite : sheet)
-    if (sprite && sprite->name.ends_with(kSlotSuffix[slot])) return sprite;
-  return {};
-}
 
 void PlayerObject::Awake() {
   animator = GetComponent<pa::Animator>();
