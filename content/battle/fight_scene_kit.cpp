@@ -7,9 +7,11 @@
 #include "content/menus/build_menus.h"
 #include "content/ui/ui_kit.h"
 #include "game/battle/game_manager.h"
+#include "game/battle/view/auto_button_look.h"
 #include "game/battle/view/camera_manager.h"
 #include "game/battle/view/light_update.h"
 #include "game/battle/view/name_plate_manager.h"
+#include "game/battle/view/own_hp_gauge.h"
 #include "game/battle/view/screen_log_manager.h"
 #include "game/ui/dialog.h"
 #include "game/ui/stable_aspect.h"
@@ -69,6 +71,32 @@ Transform* BuildFightCanvas(GameManager& game) {
   return c;
 }
 
+namespace {
+
+// The local character's hit points under the return button, out of the way of the event
+// boss's gauge across the top.
+void BuildOwnHpGauge(Transform* c) {
+  Image* frame =
+      ui::MakeSprite("OwnHp", c, art::paths::kGaugeFrame, {0, 0}, {300, 44}, {1, 1, 1, 0.95f});
+  frame->SetRaycastTarget(false);
+  AnchorAt(frame->gameObject(), {0, 1}, {28, -210});
+  Image* fill = ui::MakeSprite("Gauge", frame->transform(), art::paths::kGaugeFill, {0, 0},
+                               {288, 32}, {0.3f, 0.85f, 0.35f, 1});
+  fill->SetType(Image::Type::Filled);
+  fill->SetFillMethod(Image::FillMethod::Horizontal);
+  fill->SetRaycastTarget(false);
+  Text* hp = ui::MakeLabel("HpText", frame->transform(), "", 26, {0, 2}, {290, 40});
+  hp->SetBold(true);
+  frame->gameObject()->SetActive(false);
+  // On the canvas, which stays active, so it can show the frame once the character is there.
+  auto* gauge = c->gameObject()->AddComponent<OwnHpGauge>();
+  gauge->gauge = fill;
+  gauge->hpText = hp;
+  gauge->frame = frame->gameObject();
+}
+
+}  // namespace
+
 void AddFightButtons(Transform* c, GameManager& game) {
   Image* back =
       ui::MakeButton("ReturnButton", c, art::paths::kButtonBlue, "もどる", 40, {0, 0}, {220, 104});
@@ -82,6 +110,12 @@ void AddFightButtons(Transform* c, GameManager& game) {
   ui::MakeLabel("Label", autoButton->transform(), "AUTO", 44, {0, 4}, {190, 80})->SetBold(true);
   AnchorAt(autoButton->gameObject(), {1, 0}, {-40, 330});
   game.autoButton = autoButton;
+  auto* look = autoButton->gameObject()->AddComponent<AutoButtonLook>();
+  look->button = autoButton;
+  look->normal = autoButton->sprite();
+  look->lit = Resources::LoadSprite(art::paths::kRoundButton);
+
+  BuildOwnHpGauge(c);
 
   game.dialog = menus::BuildDialog(c);
 }
