@@ -27,6 +27,28 @@ int Rated(int exp) {
   return static_cast<int>(static_cast<float>(static_cast<std::int64_t>(exp) * ExpRate()) / 100);
 }
 
+// Closer than this to another character, a new one would be drawn on top of it.
+constexpr float CROWDED = 0.4f;
+
+bool Crowded(pa::Vector2 at) {
+  for (const PlayerObject* p : pa::Object::FindObjectsOfType<PlayerObject>()) {
+    const pa::Vector3 other = p->transform()->position();
+    if ((pa::Vector2{other.x, other.y} - at).sqrMagnitude() < CROWDED * CROWDED) return true;
+  }
+  return false;
+}
+
+// The drawn spawn point unless a character stands on it; then the next free one of the
+// scene's, and with all of them taken the drawn one moved aside a step at a time.
+pa::Vector2 FreeSpawn(const std::vector<pa::Vector2>& points, std::size_t drawn) {
+  for (std::size_t i = 0; i < 3; ++i)
+    if (const pa::Vector2 at = points[(drawn + i) % 3]; !Crowded(at)) return at;
+  pa::Vector2 at = points[drawn];
+  for (int step = 1; step <= 4 && Crowded(at); ++step)
+    at.x = points[drawn].x + (step % 2 ? 1.f : -1.f) * CROWDED * static_cast<float>((step + 1) / 2);
+  return at;
+}
+
 }  // namespace
 
 std::string GameManager::RoomName(Mode mode) {
@@ -112,7 +134,7 @@ void GameManager::CreatePlayer() {
     pa::Debug::LogError("game: the scene has fewer than 3 spawn points");
     return;
   }
-  const pa::Vector2 at = resporn[static_cast<std::size_t>(pa::Random::Range(0, 3))];
+  const pa::Vector2 at = FreeSpawn(resporn, static_cast<std::size_t>(pa::Random::Range(0, 3)));
   pa::GameObject* object =
       pa::NetworkInstantiate(PLAYER_MOULD, {at.x, at.y, 0}, pa::Quaternion::identity(), 0);
   Player = object ? object->GetComponent<PlayerObject>() : nullptr;

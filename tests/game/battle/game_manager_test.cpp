@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,41 @@ TEST_F(GameManagerTest, StartJoinsTheModesRoomUncoversAndCreatesTheCharacterOnAS
   for (pa::Vector2 p : game->resporn)
     onSpawn = onSpawn || (at.x == p.x && at.y == p.y);
   EXPECT_TRUE(onSpawn);
+}
+
+TEST_F(GameManagerTest, ANewCharacterTakesASpawnPointNoOneStandsOnElseStepsAside) {
+  const std::vector<pa::Vector2> points = game->resporn;
+  auto distance = [](pa::Vector3 a, pa::Vector2 b) {
+    return (pa::Vector2{a.x, a.y} - b).magnitude();
+  };
+  for (std::size_t taken = 0; taken <= points.size(); ++taken) {
+    std::vector<PlayerObject*> others;
+    for (std::size_t i = 0; i < taken; ++i)
+      others.push_back(MakePlayer(2 + static_cast<int>(i), 1, {points[i].x, points[i].y, 0}));
+    for (int seed = 0; seed < 12; ++seed) {
+      pa::Random::InitState(seed);
+      game->CreatePlayer();
+      ASSERT_TRUE(game->Player.get());
+      const pa::Vector3 at = game->Player->transform()->position();
+      for (PlayerObject* other : others)
+        EXPECT_GE(
+            distance(at, {other->transform()->position().x, other->transform()->position().y}),
+            0.4f - 1e-4f)
+            << taken << " taken, seed " << seed;
+      float nearest = 1e9f;
+      for (pa::Vector2 p : points)
+        nearest = std::min(nearest, distance(at, p));
+      if (taken < points.size())
+        EXPECT_EQ(nearest, 0) << taken << " taken, seed " << seed;  // on a free point itself
+      else
+        EXPECT_LE(nearest, 0.8f + 1e-4f) << "seed " << seed;  // a small step from one
+      pa::Object::Destroy(game->Player->gameObject());
+      runtime.Step();
+    }
+    for (PlayerObject* other : others)
+      pa::Object::Destroy(other->gameObject());
+    runtime.Step();
+  }
 }
 
 TEST_F(GameManagerTest, DebugRoomNamesCarryTheirMark) {
