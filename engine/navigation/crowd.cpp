@@ -1,81 +1,98 @@
 #include "engine/navigation/crowd.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace pa::nav {
 
-int Crowd::CellOf(float v) const {
-  return static_cast<int>(std::floor(v / cell_));
-}
-
-std::uint32_t Crowd::Slot(int cx, int cy) const {
-  const auto h =
-      static_cast<std::uint32_t>(cx) * 73856093u ^ static_cast<std::uint32_t>(cy) * 19349663u;
-  return h & mask_;
-}
-
-void Crowd::Hash() {
+void Crowd::SortByCell(float reach) {
   const std::size_t n = bodies_.size();
-  const std::uint32_t slots = std::bit_ceil(static_cast<std::uint32_t>(2 * n + 1));
-  mask_ = slots - 1;
-  start_.assign(slots + 1, 0);
-  slotOf_.resize(n);
-  order_.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    slotOf_[i] = Slot(CellOf(bodies_[i].position.x), CellOf(bodies_[i].position.y));
-    ++start_[slotOf_[i] + 1];
+  Vector2 lo = bodies_[0].position, hi = lo;
+  for (const Body& b : bodies_) {
+    lo = {std::min(lo.x, b.position.x), std::min(lo.y, b.position.y)};
+    hi = {std::max(hi.x, b.position.x), std::max(hi.y, b.position.y)};
   }
-  for (std::uint32_t s = 0; s < slots; ++s)
-    start_[s + 1] += start_[s];
-  // Counting sort of the bodies by slot.
+  // A crowd spread thin gets wider cells, so the grid never holds many more cells than bodies.
+  const double most = 4.0 * static_cast<double>(n) + 16;
+  double cell = reach, cols = 1, rows = 1;
+  for (int widen = 0; widen < 64; ++widen, cell *= 2) {
+    cols = std::floor((hi.x - lo.x) / cell) + 1;
+    rows = std::floor((hi.y - lo.y) / cell) + 1;
+    if (cols * rows <= most) break;
+  }
+  if (!(cols * rows <= most)) cols = rows = 1, cell = 1;  // positions past any sense: one cell
+  cols_ = static_cast<int>(cols);
+  rows_ = static_cast<int>(rows);
+  auto index = [&](float v, float from, int count) {
+    return std::clamp(static_cast<int>((v - from) / cell), 0, count - 1);
+  };
+  const std::size_t cells = static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_);
+  start_.assign(cells + 1, 0);
+  cellOf_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vector2 p = bodies_[i].position;
+    cellOf_[i] =
+        static_cast<std::uint32_t>(index(p.x, lo.x, cols_) + index(p.y, lo.y, rows_) * cols_);
+    ++start_[cellOf_[i] + 1];
+  }
+  for (std::size_t c = 0; c < cells; ++c)
+    start_[c + 1] += start_[c];
+  // Counting sort of the bodies by cell.
   fill_.assign(start_.begin(), start_.end() - 1);
-  for (std::size_t i = 0; i < n; ++i)
-    order_[fill_[slotOf_[i]]++] = static_cast<std::uint32_t>(i);
+  order_.resize(n);
+  sorted_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t k = fill_[cellOf_[i]]++;
+    order_[k] = static_cast<std::uint32_t>(i);
+    sorted_[k] = bodies_[i];
+  }
+}
+
+// Sorted bodies p and q: a pair if within reach, pushed apart if overlapping.
+void Crowd::Meet(std::uint32_t p, std::uint32_t q, float slack) {
+  std::uint32_t i = order_[p], j = order_[q];
+  if (i > j) std::swap(i, j), std::swap(p, q);
+  const Body& a = sorted_[p];
+  const Body& b = sorted_[q];
+  const Vector2 d = a.position - b.position;
+  const float touch = a.radius + b.radius;
+  const float sq = d.sqrMagnitude();
+  if (sq >= (touch + slack) * (touch + slack)) return;
+  pairs_.emplace_back(i, j);
+  if (sq >= touch * touch) return;
+  const float dist = std::sqrt(sq);
+  const float angle = static_cast<float>((i * 7 + j * 13) % 64) * (Mathf::PI / 32);
+  const Vector2 dir = dist > 1e-4f ? d / dist : Vector2{std::cos(angle), std::sin(angle)};
+  const Vector2 half = dir * ((touch - dist) * 0.5f);
+  push_[i] += half;
+  push_[j] -= half;
 }
 
 void Crowd::Update(float slack) {
   const std::size_t n = bodies_.size();
   push_.assign(n, Vector2{});
   pairs_.clear();
-  float widest = 0;
-  for (const Body& b : bodies_)
-    widest = std::max(widest, b.radius);
-  // Bodies within reach of each other are at most one cell apart, so a cell and its eight
-  // neighbours hold every body a body can reach.
-  cell_ = 2 * widest + slack + 1e-3f;
-  Hash();
-  sorted_.resize(n);
-  for (std::size_t k = 0; k < n; ++k)
-    sorted_[k] = bodies_[order_[k]];
-  for (std::size_t i = 0; i < n; ++i) {
-    const Body a = bodies_[i];
-    const int cx = CellOf(a.position.x), cy = CellOf(a.position.y);
-    // Two neighbouring cells may share a slot; each slot is read once.
-    std::uint32_t seen[9];
-    int seenCount = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const std::uint32_t s = Slot(cx + dx, cy + dy);
-        if (std::find(seen, seen + seenCount, s) != seen + seenCount) continue;
-        seen[seenCount++] = s;
-        for (std::uint32_t k = start_[s]; k < start_[s + 1]; ++k) {
-          const Body& b = sorted_[k];
-          const Vector2 d = a.position - b.position;
-          const float touch = a.radius + b.radius;
-          const float sq = d.sqrMagnitude();
-          if (sq >= (touch + slack) * (touch + slack)) continue;
-          const std::uint32_t j = order_[k];
-          if (j <= i) continue;  // each pair once
-          pairs_.emplace_back(static_cast<std::uint32_t>(i), j);
-          if (sq >= touch * touch) continue;
-          const float dist = std::sqrt(sq);
-          const float angle = static_cast<float>((i * 7 + j * 13) % 64) * (Mathf::PI / 32);
-          const Vector2 dir = dist > 1e-4f ? d / dist : Vector2{std::cos(angle), std::sin(angle)};
-          const Vector2 half = dir * ((touch - dist) * 0.5f);
-          push_[i] += half;
-          push_[j] -= half;
+  if (n > 0) {
+    float widest = 0;
+    for (const Body& b : bodies_)
+      widest = std::max(widest, b.radius);
+    // Bodies within reach of each other are at most one cell apart.
+    SortByCell(2 * widest + slack + 1e-3f);
+    // Each pair once: a cell with itself and with the four of its neighbours that come after.
+    constexpr int kAfter[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    for (int cy = 0; cy < rows_; ++cy)
+      for (int cx = 0; cx < cols_; ++cx) {
+        const std::uint32_t c = static_cast<std::uint32_t>(cx + cy * cols_);
+        for (std::uint32_t p = start_[c]; p < start_[c + 1]; ++p) {
+          for (std::uint32_t q = p + 1; q < start_[c + 1]; ++q)
+            Meet(p, q, slack);
+          for (const auto& [dx, dy] : kAfter) {
+            const int ox = cx + dx, oy = cy + dy;
+            if (ox < 0 || ox >= cols_ || oy >= rows_) continue;
+            const std::uint32_t o = static_cast<std::uint32_t>(ox + oy * cols_);
+            for (std::uint32_t q = start_[o]; q < start_[o + 1]; ++q)
+              Meet(p, q, slack);
+          }
         }
       }
   }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Local avoidance: bodies that overlap push each other apart. Neighbours are found once per
-// step through a hash of coarse cells, so the cost grows with the crowd, not its square.
+// step through a flat grid of cells over the crowd, its bodies sorted by cell, so the cost
+// grows with the crowd, not its square nor the map.
 
 #include <cstdint>
 #include <vector>
@@ -31,22 +32,20 @@ class Crowd {
   const std::uint32_t* NeighboursEnd(std::size_t i) const { return &near_[0] + nearStart_[i + 1]; }
 
  private:
-  int CellOf(float v) const;
-  std::uint32_t Slot(int cx, int cy) const;
-  void Hash();
+  void SortByCell(float reach);
+  void Meet(std::uint32_t p, std::uint32_t q, float slack);
 
   std::vector<Body> bodies_;
-  std::vector<std::uint32_t> start_;   // per slot: first index into order_
-  std::vector<std::uint32_t> order_;   // body indices grouped by slot
-  std::vector<std::uint32_t> slotOf_;  // per body
+  int cols_ = 0, rows_ = 0;
+  std::vector<std::uint32_t> start_;   // per cell: first index into order_
+  std::vector<std::uint32_t> order_;   // body indices grouped by cell
+  std::vector<std::uint32_t> cellOf_;  // per body
   std::vector<std::uint32_t> fill_;
-  std::vector<Body> sorted_;  // the bodies in slot order, read in runs by the search
+  std::vector<Body> sorted_;  // the bodies in cell order, read in runs by the search
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs_;
   std::vector<std::uint32_t> nearStart_;  // per body: first index into near_
   std::vector<std::uint32_t> near_;
   std::vector<Vector2> push_;
-  std::uint32_t mask_ = 0;
-  float cell_ = 1;
 };
 
 }  // namespace pa::nav
