@@ -90,7 +90,7 @@ GameObject* BuildPandora(Transform* root, ItemMenu* menu) {
   ui::MakeLabel("Hint", c, "動画を見るとパンドラボックスから\nアイテムがひとつ手に入ります", 34,
                 {0, -130}, {760, 120}, ui::kMuted);
   menu->pandoraButton = ui::MakeButton("PandoraButton", c, art::paths::kButtonYellow,
-                                       "パンドラボックスを開ける", 42, {0, -290}, {740, 120});
+                                       "パンドラボックスを開ける", 40, {0, -258}, {620, 112});
   return card->gameObject();
 }
 

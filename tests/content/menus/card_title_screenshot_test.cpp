@@ -68,5 +68,40 @@ TEST_F(CardTitleScreenshot, NoCardsInnerLineRunsThroughItsHeading) {
   }
 }
 
+// The card's bottom line runs whole under the Pandora button and its side lines beside it: the
+// button stands inside them, not over them.
+TEST_F(CardTitleScreenshot, ThePandoraButtonStandsInsideTheItemCardsLine) {
+  Tap("Canvas/MainMenu/Tabs/Tab1/Button");
+  runtime->StepSeconds(0.6);
+  Tap("Canvas/MainMenu/Menus/ItemMenu/Slot5");
+  runtime->StepSeconds(0.6);
+  const std::string path =
+      (std::filesystem::path(::testing::TempDir()) / "pandora_button_450.png").string();
+  std::string error;
+  ASSERT_TRUE(runtime->presenter().Screenshot(path, error)) << error;
+  runtime->Step();
+  Picture picture;
+  ASSERT_TRUE(ReadPng(path, picture));
+  const Rect button = ScreenRectOf("Canvas/MainMenu/Menus/ItemMenu/Pandora/PandoraButton");
+  const Rect card = ScreenRectOf("Canvas/MainMenu/Menus/ItemMenu/Pandora");
+  int widest = 0;
+  for (float y = card.yMin(); y < button.yMin(); y += 1) {
+    int line = 0;
+    for (float x = button.xMin(); x < button.xMax(); x += 1)
+      line += IsCardLine(picture.At(x, y));
+    widest = std::max(widest, line);
+  }
+  EXPECT_GT(widest, button.width * 3 / 4) << "the button covers the card's bottom line";
+  // Beside the button's middle row, each of the card's upright lines shows, outside it.
+  const float middle = (button.yMin() + button.yMax()) / 2;
+  auto lineBetween = [&](float from, float to) {
+    for (float x = from; x < to; x += 1)
+      if (IsCardLine(picture.At(x, middle))) return true;
+    return false;
+  };
+  EXPECT_TRUE(lineBetween(card.xMin(), button.xMin())) << "the button covers the left line";
+  EXPECT_TRUE(lineBetween(button.xMax(), card.xMax())) << "the button covers the right line";
+}
+
 }  // namespace
 }  // namespace pa::content::menus
