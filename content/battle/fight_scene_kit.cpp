@@ -71,28 +71,33 @@ Transform* BuildFightCanvas(GameManager& game) {
   return c;
 }
 
+HpBar MakeHpBar(Transform* c, const char* name, Vector2 size, Color fillTint, int fontSize) {
+  Image* frame = ui::MakeSprite(name, c, art::paths::kGaugeFrame, {0, 0}, size, {1, 1, 1, 0.95f});
+  frame->SetRaycastTarget(false);
+  Image* fill = ui::MakeSprite("Gauge", frame->transform(), art::paths::kGaugeFill, {0, 0},
+                               {size.x - 16, size.y - 14}, fillTint);
+  fill->SetType(Image::Type::Filled);
+  fill->SetFillMethod(Image::FillMethod::Horizontal);
+  fill->SetRaycastTarget(false);
+  Text* text =
+      ui::MakeLabel("HpText", frame->transform(), "", fontSize, {0, 2}, {size.x - 20, size.y - 6});
+  text->SetBold(true);
+  frame->gameObject()->SetActive(false);
+  return {frame->gameObject(), fill, text};
+}
+
 namespace {
 
 // The local character's hit points under the return button, out of the way of the event
 // boss's gauge across the top.
 void BuildOwnHpGauge(Transform* c) {
-  Image* frame =
-      ui::MakeSprite("OwnHp", c, art::paths::kGaugeFrame, {0, 0}, {300, 44}, {1, 1, 1, 0.95f});
-  frame->SetRaycastTarget(false);
-  AnchorAt(frame->gameObject(), {0, 1}, {28, -210});
-  Image* fill = ui::MakeSprite("Gauge", frame->transform(), art::paths::kGaugeFill, {0, 0},
-                               {288, 32}, {0.3f, 0.85f, 0.35f, 1});
-  fill->SetType(Image::Type::Filled);
-  fill->SetFillMethod(Image::FillMethod::Horizontal);
-  fill->SetRaycastTarget(false);
-  Text* hp = ui::MakeLabel("HpText", frame->transform(), "", 26, {0, 2}, {290, 40});
-  hp->SetBold(true);
-  frame->gameObject()->SetActive(false);
+  const HpBar bar = MakeHpBar(c, "OwnHp", {300, 44}, {0.3f, 0.85f, 0.35f, 1}, 26);
+  AnchorAt(bar.frame, {0, 1}, {28, -210});
   // On the canvas, which stays active, so it can show the frame once the character is there.
   auto* gauge = c->gameObject()->AddComponent<OwnHpGauge>();
-  gauge->gauge = fill;
-  gauge->hpText = hp;
-  gauge->frame = frame->gameObject();
+  gauge->gauge = bar.fill;
+  gauge->hpText = bar.text;
+  gauge->frame = bar.frame;
 }
 
 }  // namespace

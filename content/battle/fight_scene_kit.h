@@ -24,6 +24,15 @@ GameObject* BuildFollowCamera(Color background, Vector2 start);
 // Pins an element to a corner of its parent: `corner` is (0|1, 0|1), `offset` goes inwards.
 void AnchorAt(GameObject* object, Vector2 corner, Vector2 offset);
 
+// A hit-point bar: a frame, a fill from the left and the numbers over it; hidden until its
+// gauge shows it.
+struct HpBar {
+  GameObject* frame;
+  Image* fill;
+  Text* text;
+};
+HpBar MakeHpBar(Transform* canvas, const char* name, Vector2 size, Color fillTint, int fontSize);
+
 // The screen's canvas with the name plates, the floating logs and the movement panel; a scene
 // adds its own panels to it, then the buttons.
 Transform* BuildFightCanvas(GameManager& game);

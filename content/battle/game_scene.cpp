@@ -78,23 +78,13 @@ void BuildFence(Transform* field) {
 
 // The shared hit points under the title, where every player looks.
 void BuildBossGauge(Transform* c) {
-  Image* frame =
-      MakeSprite("BossHp", c, art::paths::kGaugeFrame, {0, 0}, {620, 56}, {1, 1, 1, 0.95f});
-  frame->SetRaycastTarget(false);
-  AnchorAt(frame->gameObject(), {0.5f, 1}, {0, -132});
-  Image* fill = MakeSprite("Gauge", frame->transform(), art::paths::kGaugeFill, {0, 0}, {604, 42},
-                           {0.9f, 0.2f, 0.2f, 1});
-  fill->SetType(Image::Type::Filled);
-  fill->SetFillMethod(Image::FillMethod::Horizontal);
-  fill->SetRaycastTarget(false);
-  Text* hp = MakeLabel("HpText", frame->transform(), "", 32, {0, 2}, {600, 50});
-  hp->SetBold(true);
-  frame->gameObject()->SetActive(false);
+  const HpBar bar = MakeHpBar(c, "BossHp", {620, 56}, {0.9f, 0.2f, 0.2f, 1}, 32);
+  AnchorAt(bar.frame, {0.5f, 1}, {0, -132});
   // On the canvas, which stays active, so it can show the frame once the boss is there.
   auto* gauge = c->gameObject()->AddComponent<BossHpGauge>();
-  gauge->gauge = fill;
-  gauge->hpText = hp;
-  gauge->frame = frame->gameObject();
+  gauge->gauge = bar.fill;
+  gauge->hpText = bar.text;
+  gauge->frame = bar.frame;
 }
 
 void BuildScreen(GameManager& game, const FightScene& scene) {
