@@ -20,11 +20,14 @@
 namespace pa::content::battle {
 namespace {
 
-// The zombie's values per stage level: a stage 1 zombie falls to two blows of a starting
-// sword and scratches a starting player for 1; by stage 10 a crowd is deadly.
-constexpr int kZombieHP = 10;
-constexpr int kZombieVit = 1;
-constexpr int kZombieStr = 2;
+// The zombie's values per stage level. Against a new player (200 hit points, defence 3, a
+// starting sword, strength 6): a stage 1 zombie falls to two blows and hits for 3; a stage 2 one
+// takes four and hits for 9 in crowds of eight; from stage 3 on (15 a hit, six blows) a
+// crowd kills in seconds. No defence per level, so the blows a zombie takes grow with the
+// stage alone rather than faster.
+constexpr int kZombieHP = 12;
+constexpr int kZombieVit = 0;
+constexpr int kZombieStr = 6;
 // Close enough for a sword's short reach, while the zombie's own blow reaches farther.
 constexpr float kStoppingDistance = 0.35f;
 constexpr float kBlowTime = 0.45f;
