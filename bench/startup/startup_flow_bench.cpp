@@ -15,8 +15,8 @@
 #include "platform/cloud.h"
 #include "platform/crypto.h"
 #include "platform/engine.h"
-#include "support/fake_cloud.h"
 #include "services/crypto/openssl_crypto.h"
+#include "support/fake_cloud.h"
 #include "support/memory_prefs.h"
 
 namespace {

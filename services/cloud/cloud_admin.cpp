@@ -316,7 +316,8 @@ CloudError CloudAdmin::SetZonbiPoints(const std::string& playerName, std::int64_
   std::vector<Json> records;
   const std::string userName = players[0]["userName"].get<std::string>();
   if (auto e = Find(CloudQuery("zonbi").WhereEqualTo("userName", userName), records)) return e;
-  if (records.empty()) return CloudError::Make(Code::NotFound, "the player has no Zonbi record yet");
+  if (records.empty())
+    return CloudError::Make(Code::NotFound, "the player has no Zonbi record yet");
   return Update("zonbi", records[0].value("objectId", ""), {{"point", points}});
 }
 

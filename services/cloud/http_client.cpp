@@ -117,5 +117,4 @@ void HttpClient::Wait(int ms) {
   curl_multi_poll(multi_, nullptr, 0, ms, &fds);
 }
 
-
 }  // namespace pa::cloud

@@ -29,8 +29,8 @@
 #include "game/records/player_data.h"
 #include "platform/ads.h"
 #include "platform/prefs.h"
-#include "support/fake_cloud.h"
 #include "services/ads/simulated_ads.h"
+#include "support/fake_cloud.h"
 #include "support/memory_prefs.h"
 
 namespace pa::content::menus::menu_testing {

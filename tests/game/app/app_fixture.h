@@ -16,8 +16,8 @@
 #include "platform/crypto.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
-#include "support/fake_cloud.h"
 #include "services/crypto/openssl_crypto.h"
+#include "support/fake_cloud.h"
 #include "support/memory_prefs.h"
 
 class AppTest : public ::testing::Test {
