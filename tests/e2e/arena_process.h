@@ -42,6 +42,20 @@ class ArenaProcess {
   std::filesystem::path output_;
 };
 
+// A first start's script: through the title and the name entry to the menu scene, uncovered.
+inline std::string FirstStartToMenu(const std::string& name) {
+  return "expect-scene title 5\n"
+         "tap Canvas/Screen\n"
+         "tap Canvas/Screen\n"
+         "expect-scene create 15\n"
+         "expect-active AppManager/LoadCanvas/Raycast false 5\n"
+         "type Canvas/NameField " +
+         name +
+         "\n"
+         "expect-scene setting 15\n"
+         "expect-active AppManager/LoadCanvas/Raycast false 15\n";
+}
+
 // A fresh folder under the system's temporary one, removed with the object.
 class TempDir {
  public:

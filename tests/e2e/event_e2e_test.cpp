@@ -63,16 +63,7 @@ class EventE2E : public ::testing::Test {
 
 // From the title through a new character to the Event tab.
 std::string ToEventMenu(const std::string& name) {
-  return "expect-scene title 5\n"
-         "tap Canvas/Screen\n"
-         "tap Canvas/Screen\n"
-         "expect-scene create 15\n"
-         "expect-active AppManager/LoadCanvas/Raycast false 5\n"
-         "type Canvas/NameField " +
-         name +
-         "\n"
-         "expect-scene setting 15\n"
-         "expect-active AppManager/LoadCanvas/Raycast false 15\n"
+  return pa::e2e::FirstStartToMenu(name) +
          "tap Canvas/MainMenu/Tabs/Tab3/Button\n"
          "expect-active Canvas/MainMenu/Menus/EventMenu true\n";
 }

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/arena_process.h"
 #include "server_process.h"
 #include "services/cloud/cloud_admin.h"
 
@@ -96,16 +97,7 @@ class ZonbiE2E : public ::testing::Test {
 
 // A first start: a new character, and the Zonbi tab, which makes the Zonbi record.
 std::string NewPlayer(const std::string& name) {
-  return "expect-scene title 5\n"
-         "tap Canvas/Screen\n"
-         "tap Canvas/Screen\n"
-         "expect-scene create 15\n"
-         "expect-active AppManager/LoadCanvas/Raycast false 5\n"
-         "type Canvas/NameField " +
-         name +
-         "\n"
-         "expect-scene setting 15\n"
-         "expect-active AppManager/LoadCanvas/Raycast false 15\n"
+  return pa::e2e::FirstStartToMenu(name) +
          "tap Canvas/MainMenu/Tabs/Tab4/Button\n"
          "expect-active Canvas/MainMenu/Menus/ZonbiMenu/Card/Message false 10\n";
 }
