@@ -9,6 +9,7 @@
 
 #include "services/room/enet_library.h"
 #include "services/room/protocol.h"
+#include "services/room/sync_schedule.h"
 
 namespace pa::room {
 namespace {
@@ -30,8 +31,7 @@ struct EnetRoomClient::Impl {
   std::string playerName;
   std::string gameVersion;
   std::string userId;
-  int sendRate = 30;
-  Clock::time_point nextSync;
+  SyncSchedule syncSchedule;
 
   bool inLobby = false;
   bool joining = false;
@@ -245,11 +245,11 @@ struct EnetRoomClient::Impl {
   }
 
   void SendPendingSync(Clock::time_point now) {
-    if (pendingSync.empty() || now < nextSync) return;
+    if (pendingSync.empty() || !syncSchedule.Due(now)) return;
     for (auto& [viewId, state] : pendingSync)
       Send(SyncMsg{viewId, std::move(state)}, false);
     pendingSync.clear();
-    nextSync = now + std::chrono::microseconds(1000000 / std::max(1, sendRate));
+    syncSchedule.Sent(now);
   }
 
   void Pump() {
@@ -360,10 +360,10 @@ void EnetRoomClient::Disconnect() {
 }
 
 void EnetRoomClient::SetSendRate(int perSecond) {
-  impl_->sendRate = std::max(1, perSecond);
+  impl_->syncSchedule.SetRate(perSecond);
 }
 int EnetRoomClient::sendRate() const {
-  return impl_->sendRate;
+  return impl_->syncSchedule.rate();
 }
 bool EnetRoomClient::isConnected() const {
   return impl_->link == Link::Up;
