@@ -3,11 +3,21 @@
 #include <bit>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace pa::room {
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "the wire is little-endian");
+
+// Every message, and every part a message is made of, lists its fields once, in a `Fields`
+// template below. The Writer and the Reader both instantiate it: the writer takes the fields
+// out of a const message, the reader fills a new one and checks each length as it goes. A
+// field's wire kind is the method that names it (I32, Str, Part, List ...), in wire order.
+
+// What a Fields template receives from its IO: a const message to write, a message to fill.
+template <typename IO, typename T>
+using Ref = typename IO::template Ref<T>&;
 
 enum class ValueTag : std::uint8_t {
   Bool = 1,
@@ -22,6 +32,9 @@ enum class ValueTag : std::uint8_t {
 
 class Writer {
  public:
+  template <typename T>
+  using Ref = const T;
+
   explicit Writer(std::vector<std::uint8_t>& out) : out_(out) {}
 
   template <typename T>
@@ -42,21 +55,6 @@ class Writer {
     const auto n = static_cast<std::uint16_t>(s.size() < kMaxString ? s.size() : kMaxString);
     U16(n);
     out_.insert(out_.end(), s.begin(), s.begin() + n);
-  }
-  void Vec2(const NetVector2& v) {
-    F32(v.x);
-    F32(v.y);
-  }
-  void Vec3(const NetVector3& v) {
-    F32(v.x);
-    F32(v.y);
-    F32(v.z);
-  }
-  void Quat(const NetQuaternion& q) {
-    F32(q.x);
-    F32(q.y);
-    F32(q.z);
-    F32(q.w);
   }
   void Value(const RoomValue& value) {
     std::visit(
@@ -82,46 +80,42 @@ class Writer {
             Str(v);
           } else if constexpr (std::is_same_v<T, NetVector2>) {
             U8(static_cast<std::uint8_t>(ValueTag::Vector2));
-            Vec2(v);
+            Part(v);
           } else {
             U8(static_cast<std::uint8_t>(ValueTag::Vector3));
-            Vec3(v);
+            Part(v);
           }
         },
         value);
   }
-  void Values(const RoomValues& values) {
-    const auto n = values.size() < kMaxValues ? values.size() : kMaxValues;
+  // A field that is a part with Fields of its own.
+  template <typename T>
+  void Part(const T& part) {
+    Fields(*this, part);
+  }
+  // A list behind a one-byte count; entries past `cap` are cut (callers stay within it).
+  template <typename T>
+  void Capped(const std::vector<T>& list, std::size_t cap) {
+    const auto n = list.size() < cap ? list.size() : cap;
     U8(static_cast<std::uint8_t>(n));
     for (std::size_t i = 0; i < n; ++i)
-      Value(values[i]);
+      Part(list[i]);
   }
-  void Player(const WirePlayer& p) {
-    I32(p.actor);
-    Str(p.name);
-    Str(p.userId);
+  // A list behind a two-byte count.
+  template <typename T>
+  void List(const std::vector<T>& list) {
+    U16(static_cast<std::uint16_t>(list.size()));
+    for (const auto& entry : list)
+      Part(entry);
   }
-  void State(const SyncState& s) {
-    Vec3(s.position);
-    Vec3(s.scale);
-    const auto n = s.parameters.size() < kMaxParameters ? s.parameters.size() : kMaxParameters;
-    U8(static_cast<std::uint8_t>(n));
-    for (std::size_t i = 0; i < n; ++i) {
-      Str(s.parameters[i].first);
-      I32(s.parameters[i].second);
-    }
+  // A part behind a presence flag.
+  template <typename T>
+  void Optional(const std::optional<T>& part) {
+    Bool(part.has_value());
+    if (part) Part(*part);
   }
-  void Object(const NetObject& o) {
-    I32(o.viewId);
-    I32(o.owner);
-    I32(o.creator);
-    Str(o.path);
-    Vec3(o.position);
-    Quat(o.rotation);
-    U8(o.group);
-    Bool(o.state.has_value());
-    if (o.state) State(*o.state);
-  }
+  // The reader's checks of a value's range; what we write is ours.
+  void Check(bool) {}
 
  private:
   std::vector<std::uint8_t>& out_;
@@ -129,6 +123,9 @@ class Writer {
 
 class Reader {
  public:
+  template <typename T>
+  using Ref = T;
+
   explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
   DecodeError error() const { return error_; }
@@ -151,128 +148,277 @@ class Reader {
     at_ += sizeof(T);
     return value;
   }
-  std::uint8_t U8() { return Raw<std::uint8_t>(); }
-  bool Bool() {
-    const auto v = U8();
-    if (v > 1) Fail(DecodeError::BadValue);
-    return v == 1;
+  void U8(std::uint8_t& v) { v = Raw<std::uint8_t>(); }
+  void Bool(bool& v) {
+    const auto byte = Raw<std::uint8_t>();
+    if (byte > 1) Fail(DecodeError::BadValue);
+    v = byte == 1;
   }
-  std::uint16_t U16() { return Raw<std::uint16_t>(); }
-  std::int16_t I16() { return Raw<std::int16_t>(); }
-  std::int32_t I32() { return Raw<std::int32_t>(); }
-  float F32() { return Raw<float>(); }
-  std::string Str() {
-    const auto n = U16();
-    if (!ok()) return {};
+  void I16(std::int16_t& v) { v = Raw<std::int16_t>(); }
+  void I32(std::int32_t& v) { v = Raw<std::int32_t>(); }
+  void F32(float& v) { v = Raw<float>(); }
+  void Str(std::string& s) {
+    const auto n = Raw<std::uint16_t>();
+    if (!ok()) return;
     if (n > kMaxString) {
       Fail(DecodeError::TooLong);
-      return {};
+      return;
     }
     if (bytes_.size() - at_ < n) {
       Fail(DecodeError::Truncated);
-      return {};
+      return;
     }
-    std::string s(reinterpret_cast<const char*>(bytes_.data() + at_), n);
+    s.assign(reinterpret_cast<const char*>(bytes_.data() + at_), n);
     at_ += n;
-    return s;
   }
-  NetVector2 Vec2() {
-    NetVector2 v;
-    v.x = F32();
-    v.y = F32();
-    return v;
-  }
-  NetVector3 Vec3() {
-    NetVector3 v;
-    v.x = F32();
-    v.y = F32();
-    v.z = F32();
-    return v;
-  }
-  NetQuaternion Quat() {
-    NetQuaternion q;
-    q.x = F32();
-    q.y = F32();
-    q.z = F32();
-    q.w = F32();
-    return q;
-  }
-  RoomValue Value() {
-    switch (static_cast<ValueTag>(U8())) {
+  void Value(RoomValue& value) {
+    switch (static_cast<ValueTag>(Raw<std::uint8_t>())) {
       case ValueTag::Bool:
-        return Bool();
+        return Read(&Reader::Bool, value);
       case ValueTag::Byte:
-        return U8();
+        return Read(&Reader::U8, value);
       case ValueTag::Short:
-        return I16();
+        return Read(&Reader::I16, value);
       case ValueTag::Int:
-        return I32();
+        return Read(&Reader::I32, value);
       case ValueTag::Float:
-        return F32();
+        return Read(&Reader::F32, value);
       case ValueTag::String:
-        return Str();
+        return Read(&Reader::Str, value);
       case ValueTag::Vector2:
-        return Vec2();
+        return Read(&Reader::Part<NetVector2>, value);
       case ValueTag::Vector3:
-        return Vec3();
+        return Read(&Reader::Part<NetVector3>, value);
     }
     Fail(ok() ? DecodeError::BadValue : error_);
-    return false;
   }
-  RoomValues Values() {
-    const auto n = U8();
-    RoomValues values;
-    if (n > kMaxValues) Fail(DecodeError::TooLong);
+  template <typename T>
+  void Part(T& part) {
+    Fields(*this, part);
+  }
+  template <typename T>
+  void Capped(std::vector<T>& list, std::size_t cap) {
+    const auto n = Raw<std::uint8_t>();
+    if (n > cap) Fail(DecodeError::TooLong);
     for (std::size_t i = 0; i < n && ok(); ++i)
-      values.push_back(Value());
-    return values;
+      Part(list.emplace_back());
   }
-  WirePlayer Player() {
-    WirePlayer p;
-    p.actor = I32();
-    p.name = Str();
-    p.userId = Str();
-    return p;
-  }
-  SyncState State() {
-    SyncState s;
-    s.position = Vec3();
-    s.scale = Vec3();
-    const auto n = U8();
-    if (n > kMaxParameters) Fail(DecodeError::TooLong);
-    for (std::size_t i = 0; i < n && ok(); ++i) {
-      auto name = Str();
-      const auto value = I32();
-      s.parameters.emplace_back(std::move(name), value);
-    }
-    return s;
-  }
-  NetObject Object() {
-    NetObject o;
-    o.viewId = I32();
-    o.owner = I32();
-    o.creator = I32();
-    o.path = Str();
-    o.position = Vec3();
-    o.rotation = Quat();
-    o.group = U8();
-    if (Bool()) o.state = State();
-    return o;
-  }
-  // A list length that cannot fit in what is left is refused before anything is reserved.
-  std::size_t Count(std::size_t minEntryBytes) {
-    const auto n = U16();
+  // A count that cannot fit in what is left is refused before anything is reserved.
+  template <typename T>
+  void List(std::vector<T>& list) {
+    const auto n = Raw<std::uint16_t>();
     if (n > kMaxListEntries) Fail(DecodeError::TooLong);
-    if (ok() && static_cast<std::size_t>(n) * minEntryBytes > bytes_.size() - at_)
+    if (ok() && static_cast<std::size_t>(n) * MinimumBytes<T>() > bytes_.size() - at_)
       Fail(DecodeError::Truncated);
-    return ok() ? n : 0;
+    for (std::size_t i = 0; i < n && ok(); ++i)
+      Part(list.emplace_back());
+  }
+  template <typename T>
+  void Optional(std::optional<T>& part) {
+    bool present = false;
+    Bool(present);
+    if (present) Part(part.emplace());
+  }
+  void Check(bool valid) {
+    if (!valid) Fail(DecodeError::BadValue);
   }
 
  private:
+  template <typename T>
+  void Read(void (Reader::*read)(T&), RoomValue& value) {
+    T v{};
+    (this->*read)(v);
+    value = std::move(v);
+  }
+  // The fewest bytes an entry takes: its encoding with every string and list empty.
+  template <typename T>
+  static std::size_t MinimumBytes() {
+    static const std::size_t bytes = [] {
+      std::vector<std::uint8_t> out;
+      Writer w(out);
+      w.Part(T{});
+      return out.size();
+    }();
+    return bytes;
+  }
+
   std::span<const std::uint8_t> bytes_;
   std::size_t at_ = 0;
   DecodeError error_ = DecodeError::None;
 };
+
+// The parts messages are made of.
+
+template <typename IO>
+void Fields(IO& io, Ref<IO, NetVector2> v) {
+  io.F32(v.x);
+  io.F32(v.y);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, NetVector3> v) {
+  io.F32(v.x);
+  io.F32(v.y);
+  io.F32(v.z);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, NetQuaternion> q) {
+  io.F32(q.x);
+  io.F32(q.y);
+  io.F32(q.z);
+  io.F32(q.w);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, RoomValue> value) {
+  io.Value(value);
+}
+// An animator parameter: its name and its integer.
+template <typename IO>
+void Fields(IO& io, Ref<IO, std::pair<std::string, std::int32_t>> parameter) {
+  io.Str(parameter.first);
+  io.I32(parameter.second);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, SyncState> s) {
+  io.Part(s.position);
+  io.Part(s.scale);
+  io.Capped(s.parameters, kMaxParameters);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, WirePlayer> p) {
+  io.I32(p.actor);
+  io.Str(p.name);
+  io.Str(p.userId);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, NetObject> o) {
+  io.I32(o.viewId);
+  io.I32(o.owner);
+  io.I32(o.creator);
+  io.Str(o.path);
+  io.Part(o.position);
+  io.Part(o.rotation);
+  io.U8(o.group);
+  io.Optional(o.state);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, SyncEntry> e) {
+  io.I32(e.sender);
+  io.I32(e.viewId);
+  io.Part(e.state);
+}
+
+// Client to server.
+
+template <typename IO>
+void Fields(IO& io, Ref<IO, HelloMsg> m) {
+  io.Str(m.gameVersion);
+  io.Str(m.playerName);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, JoinOrCreateMsg> m) {
+  io.Str(m.room);
+  io.U8(m.maxPlayers);
+  io.Bool(m.publishUserId);
+}
+template <typename IO>
+void Fields(IO&, Ref<IO, LeaveMsg>) {}
+template <typename IO>
+void Fields(IO& io, Ref<IO, InstantiateMsg> m) {
+  io.I32(m.viewId);
+  io.Str(m.path);
+  io.Part(m.position);
+  io.Part(m.rotation);
+  io.U8(m.group);
+  io.Bool(m.roomObject);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, DestroyMsg> m) {
+  io.I32(m.viewId);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, RpcMsg> m) {
+  io.I32(m.viewId);
+  io.Str(m.method);
+  io.U8(m.target);
+  io.I32(m.actor);
+  io.Check(m.target <= kTargetActor);
+  io.Capped(m.args, kMaxValues);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, EventMsg> m) {
+  io.U8(m.code);
+  io.Capped(m.content, kMaxValues);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, SyncMsg> m) {
+  io.I32(m.viewId);
+  io.Part(m.state);
+}
+
+// Server to client.
+
+template <typename IO>
+void Fields(IO& io, Ref<IO, WelcomeMsg> m) {
+  io.Str(m.userId);
+}
+template <typename IO>
+void Fields(IO&, Ref<IO, LobbyJoinedMsg>) {}
+template <typename IO>
+void Fields(IO& io, Ref<IO, JoinedMsg> m) {
+  io.Str(m.room);
+  io.U8(m.maxPlayers);
+  io.I32(m.actor);
+  io.I32(m.master);
+  io.List(m.players);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, JoinFailedMsg> m) {
+  io.U8(m.code);
+  io.Str(m.message);
+}
+template <typename IO>
+void Fields(IO&, Ref<IO, LeftMsg>) {}
+template <typename IO>
+void Fields(IO& io, Ref<IO, PlayerEnteredMsg> m) {
+  io.Part(m.player);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, PlayerLeftMsg> m) {
+  io.I32(m.actor);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, MasterSwitchedMsg> m) {
+  io.I32(m.actor);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, InstantiatedMsg> m) {
+  io.Part(m.object);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, DestroyedMsg> m) {
+  io.I32(m.viewId);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, RpcRelayMsg> m) {
+  io.I32(m.sender);
+  io.I32(m.viewId);
+  io.Str(m.method);
+  io.Capped(m.args, kMaxValues);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, EventRelayMsg> m) {
+  io.I32(m.sender);
+  io.U8(m.code);
+  io.Capped(m.content, kMaxValues);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, SyncBatchMsg> m) {
+  io.List(m.entries);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, RefusedMsg> m) {
+  io.Str(m.reason);
+}
 
 template <typename T>
 constexpr MessageType TypeOf();
@@ -305,216 +451,20 @@ PA_ROOM_TYPE(SyncBatchMsg, SyncBatch)
 PA_ROOM_TYPE(RefusedMsg, Refused)
 #undef PA_ROOM_TYPE
 
-void Body(Writer& w, const HelloMsg& m) {
-  w.Str(m.gameVersion);
-  w.Str(m.playerName);
-}
-void Body(Writer& w, const JoinOrCreateMsg& m) {
-  w.Str(m.room);
-  w.U8(m.maxPlayers);
-  w.Bool(m.publishUserId);
-}
-void Body(Writer&, const LeaveMsg&) {}
-void Body(Writer& w, const InstantiateMsg& m) {
-  w.I32(m.viewId);
-  w.Str(m.path);
-  w.Vec3(m.position);
-  w.Quat(m.rotation);
-  w.U8(m.group);
-  w.Bool(m.roomObject);
-}
-void Body(Writer& w, const DestroyMsg& m) {
-  w.I32(m.viewId);
-}
-void Body(Writer& w, const RpcMsg& m) {
-  w.I32(m.viewId);
-  w.Str(m.method);
-  w.U8(m.target);
-  w.I32(m.actor);
-  w.Values(m.args);
-}
-void Body(Writer& w, const EventMsg& m) {
-  w.U8(m.code);
-  w.Values(m.content);
-}
-void Body(Writer& w, const SyncMsg& m) {
-  w.I32(m.viewId);
-  w.State(m.state);
-}
-void Body(Writer& w, const WelcomeMsg& m) {
-  w.Str(m.userId);
-}
-void Body(Writer&, const LobbyJoinedMsg&) {}
-void Body(Writer& w, const JoinedMsg& m) {
-  w.Str(m.room);
-  w.U8(m.maxPlayers);
-  w.I32(m.actor);
-  w.I32(m.master);
-  w.U16(static_cast<std::uint16_t>(m.players.size()));
-  for (const auto& p : m.players)
-    w.Player(p);
-}
-void Body(Writer& w, const JoinFailedMsg& m) {
-  w.U8(m.code);
-  w.Str(m.message);
-}
-void Body(Writer&, const LeftMsg&) {}
-void Body(Writer& w, const PlayerEnteredMsg& m) {
-  w.Player(m.player);
-}
-void Body(Writer& w, const PlayerLeftMsg& m) {
-  w.I32(m.actor);
-}
-void Body(Writer& w, const MasterSwitchedMsg& m) {
-  w.I32(m.actor);
-}
-void Body(Writer& w, const InstantiatedMsg& m) {
-  w.Object(m.object);
-}
-void Body(Writer& w, const DestroyedMsg& m) {
-  w.I32(m.viewId);
-}
-void Body(Writer& w, const RpcRelayMsg& m) {
-  w.I32(m.sender);
-  w.I32(m.viewId);
-  w.Str(m.method);
-  w.Values(m.args);
-}
-void Body(Writer& w, const EventRelayMsg& m) {
-  w.I32(m.sender);
-  w.U8(m.code);
-  w.Values(m.content);
-}
-void Entry(Writer& w, const SyncEntry& e) {
-  w.I32(e.sender);
-  w.I32(e.viewId);
-  w.State(e.state);
-}
-void Body(Writer& w, const SyncBatchMsg& m) {
-  w.U16(static_cast<std::uint16_t>(m.entries.size()));
-  for (const auto& e : m.entries)
-    Entry(w, e);
-}
-void Body(Writer& w, const RefusedMsg& m) {
-  w.Str(m.reason);
-}
-
-Message ReadBody(Reader& r, MessageType type) {
-  switch (type) {
-    case MessageType::Hello: {
-      HelloMsg m;
-      m.gameVersion = r.Str();
-      m.playerName = r.Str();
-      return m;
-    }
-    case MessageType::JoinOrCreate: {
-      JoinOrCreateMsg m;
-      m.room = r.Str();
-      m.maxPlayers = r.U8();
-      m.publishUserId = r.Bool();
-      return m;
-    }
-    case MessageType::Leave:
-      return LeaveMsg{};
-    case MessageType::Instantiate: {
-      InstantiateMsg m;
-      m.viewId = r.I32();
-      m.path = r.Str();
-      m.position = r.Vec3();
-      m.rotation = r.Quat();
-      m.group = r.U8();
-      m.roomObject = r.Bool();
-      return m;
-    }
-    case MessageType::Destroy:
-      return DestroyMsg{r.I32()};
-    case MessageType::Rpc: {
-      RpcMsg m;
-      m.viewId = r.I32();
-      m.method = r.Str();
-      m.target = r.U8();
-      m.actor = r.I32();
-      if (m.target > kTargetActor) r.Fail(DecodeError::BadValue);
-      m.args = r.Values();
-      return m;
-    }
-    case MessageType::Event: {
-      EventMsg m;
-      m.code = r.U8();
-      m.content = r.Values();
-      return m;
-    }
-    case MessageType::Sync: {
-      SyncMsg m;
-      m.viewId = r.I32();
-      m.state = r.State();
-      return m;
-    }
-    case MessageType::Welcome:
-      return WelcomeMsg{r.Str()};
-    case MessageType::LobbyJoined:
-      return LobbyJoinedMsg{};
-    case MessageType::Joined: {
-      JoinedMsg m;
-      m.room = r.Str();
-      m.maxPlayers = r.U8();
-      m.actor = r.I32();
-      m.master = r.I32();
-      const auto n = r.Count(8);
-      for (std::size_t i = 0; i < n && r.ok(); ++i)
-        m.players.push_back(r.Player());
-      return m;
-    }
-    case MessageType::JoinFailed: {
-      JoinFailedMsg m;
-      m.code = r.U8();
-      m.message = r.Str();
-      return m;
-    }
-    case MessageType::Left:
-      return LeftMsg{};
-    case MessageType::PlayerEntered:
-      return PlayerEnteredMsg{r.Player()};
-    case MessageType::PlayerLeft:
-      return PlayerLeftMsg{r.I32()};
-    case MessageType::MasterSwitched:
-      return MasterSwitchedMsg{r.I32()};
-    case MessageType::Instantiated:
-      return InstantiatedMsg{r.Object()};
-    case MessageType::Destroyed:
-      return DestroyedMsg{r.I32()};
-    case MessageType::RpcRelay: {
-      RpcRelayMsg m;
-      m.sender = r.I32();
-      m.viewId = r.I32();
-      m.method = r.Str();
-      m.args = r.Values();
-      return m;
-    }
-    case MessageType::EventRelay: {
-      EventRelayMsg m;
-      m.sender = r.I32();
-      m.code = r.U8();
-      m.content = r.Values();
-      return m;
-    }
-    case MessageType::SyncBatch: {
-      SyncBatchMsg m;
-      const auto n = r.Count(33);
-      for (std::size_t i = 0; i < n && r.ok(); ++i) {
-        SyncEntry e;
-        e.sender = r.I32();
-        e.viewId = r.I32();
-        e.state = r.State();
-        m.entries.push_back(std::move(e));
-      }
-      return m;
-    }
-    case MessageType::Refused:
-      return RefusedMsg{r.Str()};
-  }
-  r.Fail(DecodeError::UnknownType);
-  return LeaveMsg{};
+// The message whose type byte came in, read by its own Fields; every alternative of Message
+// is tried, so a new message needs no line here.
+template <typename... M>
+Message ReadBody(Reader& r, MessageType type, std::type_identity<std::variant<M...>>) {
+  Message message = LeaveMsg{};
+  const auto readAs = [&]<typename T>(std::type_identity<T>) {
+    if (type != TypeOf<T>()) return false;
+    T m;
+    Fields(r, m);
+    message = std::move(m);
+    return true;
+  };
+  if (!(readAs(std::type_identity<M>{}) || ...)) r.Fail(DecodeError::UnknownType);
+  return message;
 }
 
 }  // namespace
@@ -525,7 +475,7 @@ void Encode(const Message& message, std::vector<std::uint8_t>& out) {
       [&w](const auto& m) {
         w.U8(kProtocolVersion);
         w.U8(static_cast<std::uint8_t>(TypeOf<std::decay_t<decltype(m)>>()));
-        Body(w, m);
+        Fields(w, m);
       },
       message);
 }
@@ -538,7 +488,7 @@ std::vector<std::uint8_t> Encode(const Message& message) {
 
 void EncodeSyncEntry(const SyncEntry& entry, std::vector<std::uint8_t>& out) {
   Writer w(out);
-  Entry(w, entry);
+  w.Part(entry);
 }
 
 void BeginSyncBatch(std::uint16_t count, std::vector<std::uint8_t>& out) {
@@ -574,7 +524,7 @@ Decoded Decode(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 2) return {std::nullopt, DecodeError::Empty};
   if (bytes[0] != kProtocolVersion) return {std::nullopt, DecodeError::WrongVersion};
   Reader r(bytes.subspan(2));
-  auto message = ReadBody(r, static_cast<MessageType>(bytes[1]));
+  auto message = ReadBody(r, static_cast<MessageType>(bytes[1]), std::type_identity<Message>{});
   if (r.ok() && !r.AtEnd()) r.Fail(DecodeError::TrailingBytes);
   if (!r.ok()) return {std::nullopt, r.error()};
   return {std::move(message), DecodeError::None};

@@ -163,6 +163,8 @@ struct RefusedMsg {
   std::string reason;
 };
 
+// A new message is a struct above, an alternative here, a MessageType, and one Fields template
+// in protocol.cpp that both the encoder and the decoder use.
 using Message =
     std::variant<HelloMsg, JoinOrCreateMsg, LeaveMsg, InstantiateMsg, DestroyMsg, RpcMsg, EventMsg,
                  SyncMsg, WelcomeMsg, LobbyJoinedMsg, JoinedMsg, JoinFailedMsg, LeftMsg,
