@@ -139,7 +139,7 @@ bool DriverCall::WaitFor(double seconds, const std::function<bool()>& done) {
   const double end = w.time + seconds;
   while (!done()) {
     if (w.time + 1e-6 >= end || runtime.quitRequested()) return false;
-    runtime.Step();
+    runtime.PacedStep();
   }
   return true;
 }

@@ -81,11 +81,11 @@ bool Pointer(DriverCall& c, bool down, bool up) {
   if (!o || !c.Centre(o, centre)) return false;
   if (down) {
     c.runtime.input().PointerDown(kDriverPointer, centre);
-    c.runtime.Step();
+    c.runtime.PacedStep();
   }
   if (up) {
     c.runtime.input().PointerUp(kDriverPointer, centre);
-    c.runtime.Step();
+    c.runtime.PacedStep();
   }
   c.out << "ok " << c[0] << ' ' << c[1] << '\n';
   return true;
@@ -102,16 +102,16 @@ bool Drag(DriverCall& c) {
   Vector2 centre;
   if (!o || !c.Centre(o, centre)) return false;
   c.runtime.input().PointerDown(kDriverPointer, centre);
-  c.runtime.Step();
+  c.runtime.PacedStep();
   Vector2 p = centre;
   for (int i = 1; i <= steps; ++i) {
     p = centre + Vector2(static_cast<float>(dx), static_cast<float>(dy)) *
                      (static_cast<float>(i) / static_cast<float>(steps));
     c.runtime.input().PointerMove(kDriverPointer, p);
-    c.runtime.Step();
+    c.runtime.PacedStep();
   }
   c.runtime.input().PointerUp(kDriverPointer, p);
-  c.runtime.Step();
+  c.runtime.PacedStep();
   c.out << "ok drag " << c[1] << ' ' << c[2] << ' ' << c[3] << ' ' << steps << '\n';
   return true;
 }
@@ -119,10 +119,10 @@ bool Drag(DriverCall& c) {
 // A finger kept down at `at` for that many seconds of frames, then lifted.
 void HoldAt(DriverCall& c, Vector2 at, double seconds) {
   c.runtime.input().PointerDown(kDriverPointer, at);
-  c.runtime.Step();
+  c.runtime.PacedStep();
   c.runtime.StepFrames(FramesFor(seconds));
   c.runtime.input().PointerUp(kDriverPointer, at);
-  c.runtime.Step();
+  c.runtime.PacedStep();
 }
 
 bool Hold(DriverCall& c) {
@@ -159,14 +159,14 @@ bool Push(DriverCall& c) {
   const Vector2 step =
       Vector2(static_cast<float>(dx), static_cast<float>(dy)).normalized() * kPushStep;
   c.runtime.input().PointerDown(kDriverPointer, at);
-  c.runtime.Step();
+  c.runtime.PacedStep();
   for (int i = FramesFor(s); i > 0; --i) {
     at += step;
     c.runtime.input().PointerMove(kDriverPointer, at);
-    c.runtime.Step();
+    c.runtime.PacedStep();
   }
   c.runtime.input().PointerUp(kDriverPointer, at);
-  c.runtime.Step();
+  c.runtime.PacedStep();
   c.out << "ok push " << c[1] << ' ' << c[2] << ' ' << c[3] << ' ' << c[4] << '\n';
   return true;
 }
@@ -233,7 +233,7 @@ bool Type(DriverCall& c) {
       f->EndEdit();
     }
   });
-  c.runtime.Step();
+  c.runtime.PacedStep();
   c.out << "ok type " << c[1] << ' ' << (field ? field->text() : text) << '\n';
   return true;
 }
@@ -304,7 +304,7 @@ bool ExpectActive(DriverCall& c) {
 bool Application(DriverCall& c, void (InputSink::*notify)(bool), bool on) {
   if (c.count() != 1) return c.Usage();
   (c.runtime.input().*notify)(on);
-  c.runtime.Step();
+  c.runtime.PacedStep();
   c.out << "ok " << c[0] << '\n';
   return true;
 }

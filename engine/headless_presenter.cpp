@@ -13,7 +13,7 @@ void SetHeadlessRenderer(SoftwareRenderer renderer) {
   Renderer() = std::move(renderer);
 }
 
-double HeadlessPresenter::WaitNextFrame(int targetFrameRate) {
+double HeadlessPresenter::BeginFrame(int targetFrameRate) {
   return 1.0 / (targetFrameRate > 0 ? targetFrameRate : 30);
 }
 

@@ -21,7 +21,9 @@ class HeadlessPresenter : public Presenter {
   explicit HeadlessPresenter(Vector2Int screen) : screen_(screen) {}
 
   Vector2Int InitialScreenSize() const override { return screen_; }
-  double WaitNextFrame(int targetFrameRate) override;
+  double SecondsToNextFrame(int) override { return 0; }
+  void WaitNextFrame(int) override {}
+  double BeginFrame(int targetFrameRate) override;
   void PollInput(InputSink&) override {}
   bool WantsDraw() const override { return false; }
   void Draw(const DrawList&) override {}

@@ -2,7 +2,11 @@
 
 // What a presenter does for the runtime: feed platform input in, pace frames, draw what the
 // world holds, take screenshots. The headless presenter draws nothing and runs on a virtual
-// clock; the SDL2 one (engine/sdl/) owns a window or a software surface.
+// clock; the SDL2 one (engine/sdl/) owns a window, a software surface or a page's canvas.
+//
+// Pacing stays outside the frame, so that no frame ever waits: a native loop calls
+// WaitNextFrame between frames, and a host that owns the frame clock (the browser's animation
+// frame) asks SecondsToNextFrame in its callback and runs a frame only when one is due.
 
 #include <memory>
 #include <string>
@@ -40,9 +44,15 @@ class Presenter {
   // Screen size in pixels before the first frame.
   virtual Vector2Int InitialScreenSize() const = 0;
 
-  // Blocks until the next frame is due and returns the real seconds it covers. Headless
-  // presenters return exactly 1 / targetFrameRate without waiting.
-  virtual double WaitNextFrame(int targetFrameRate) = 0;
+  // Seconds until the next frame is due; zero or less when it is due now. Never waits.
+  // Headless presenters are always due.
+  virtual double SecondsToNextFrame(int targetFrameRate) = 0;
+  // A native loop's pause between frames: returns once the next frame is due. This one sleeps
+  // for what SecondsToNextFrame says; a presenter with a sleep of its own overrides it.
+  virtual void WaitNextFrame(int targetFrameRate);
+  // Called as a frame starts; never waits. Returns the real seconds the frame covers and
+  // schedules the next one. Headless presenters return exactly 1 / targetFrameRate.
+  virtual double BeginFrame(int targetFrameRate) = 0;
 
   // Step 1: queue what the platform reported since the last frame.
   virtual void PollInput(InputSink& input) = 0;
@@ -64,9 +74,11 @@ class ForwardingPresenter : public Presenter {
   explicit ForwardingPresenter(std::unique_ptr<Presenter> inner) : inner_(std::move(inner)) {}
 
   Vector2Int InitialScreenSize() const override { return inner_->InitialScreenSize(); }
-  double WaitNextFrame(int targetFrameRate) override {
-    return inner_->WaitNextFrame(targetFrameRate);
+  double SecondsToNextFrame(int targetFrameRate) override {
+    return inner_->SecondsToNextFrame(targetFrameRate);
   }
+  void WaitNextFrame(int targetFrameRate) override { inner_->WaitNextFrame(targetFrameRate); }
+  double BeginFrame(int targetFrameRate) override { return inner_->BeginFrame(targetFrameRate); }
   void PollInput(InputSink& input) override { inner_->PollInput(input); }
   bool WantsDraw() const override { return inner_->WantsDraw(); }
   void Draw(const DrawList& frame) override { inner_->Draw(frame); }

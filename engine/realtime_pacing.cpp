@@ -8,30 +8,47 @@ FramePacer::FramePacer()
     : FramePacer([] { return Clock::now(); },
                  [](Clock::time_point t) { std::this_thread::sleep_until(t); }) {}
 
-void FramePacer::Wait(Clock::duration period) {
+FramePacer::Clock::duration FramePacer::Remaining(Clock::duration period) const {
+  if (!started_) return Clock::duration::zero();  // the first frame runs at once
+  return due_ + period - now_();
+}
+
+void FramePacer::WaitUntilDue(Clock::duration period) {
+  if (Remaining(period) > Clock::duration::zero()) sleepUntil_(due_ + period);
+}
+
+void FramePacer::Take(Clock::duration period) {
   const Clock::time_point now = now_();
   if (!started_) {
     started_ = true;
-    due_ = now;  // the first frame runs at once
+    due_ = now;
     return;
   }
   due_ += period;
   if (due_ < now - kMaxLag) due_ = now;
-  if (due_ > now) sleepUntil_(due_);
 }
 
 namespace {
+
+FramePacer::Clock::duration Period(int targetFrameRate) {
+  return std::chrono::duration_cast<FramePacer::Clock::duration>(
+      std::chrono::duration<double>(1.0 / (targetFrameRate > 0 ? targetFrameRate : 30)));
+}
 
 class RealtimePresenter final : public ForwardingPresenter {
  public:
   RealtimePresenter(std::unique_ptr<Presenter> inner, std::unique_ptr<FramePacer> pacer)
       : ForwardingPresenter(std::move(inner)), pacer_(std::move(pacer)) {}
 
-  double WaitNextFrame(int targetFrameRate) override {
-    const double seconds = inner().WaitNextFrame(targetFrameRate);
-    pacer_->Wait(std::chrono::duration_cast<FramePacer::Clock::duration>(
-        std::chrono::duration<double>(seconds)));
-    return seconds;
+  double SecondsToNextFrame(int targetFrameRate) override {
+    return std::chrono::duration<double>(pacer_->Remaining(Period(targetFrameRate))).count();
+  }
+  void WaitNextFrame(int targetFrameRate) override {
+    pacer_->WaitUntilDue(Period(targetFrameRate));
+  }
+  double BeginFrame(int targetFrameRate) override {
+    pacer_->Take(Period(targetFrameRate));
+    return inner().BeginFrame(targetFrameRate);
   }
 
  private:

@@ -25,9 +25,19 @@ class FramePacer {
   // The wall clock of this machine.
   FramePacer();
 
-  // Returns when the next frame of `period` is due: frame n comes n periods after the first.
-  // A frame that is late runs at once, so a slow frame is caught up by the next ones.
-  void Wait(Clock::duration period);
+  // How long until the next frame of `period` is due (zero or less: now): frame n comes n
+  // periods after the first. A frame that is late is due at once, so a slow frame is caught up
+  // by the next ones.
+  Clock::duration Remaining(Clock::duration period) const;
+  // Sleeps until the next frame is due.
+  void WaitUntilDue(Clock::duration period);
+  // A frame starts now: the next one is due a period after this one was.
+  void Take(Clock::duration period);
+  // A native loop's pacing before each frame: WaitUntilDue, then Take.
+  void Wait(Clock::duration period) {
+    WaitUntilDue(period);
+    Take(period);
+  }
 
  private:
   std::function<Clock::time_point()> now_;
@@ -37,7 +47,8 @@ class FramePacer {
 };
 
 // The presenter with its frames paced to the wall clock; what it returns as each frame's
-// duration is unchanged.
+// duration is unchanged. A native loop sleeps in WaitNextFrame; a host-driven loop reads the
+// same schedule from SecondsToNextFrame.
 std::unique_ptr<Presenter> WithRealtimePacing(std::unique_ptr<Presenter> inner,
                                               std::unique_ptr<FramePacer> pacer = nullptr);
 

@@ -222,7 +222,7 @@ static void ApplyInput(World& w, std::vector<InputEvent>& events) {
 
 void Runtime::Step() {
   World& w = impl_->world;
-  const double real = impl_->presenter->WaitNextFrame(w.targetFrameRate);
+  const double real = impl_->presenter->BeginFrame(w.targetFrameRate);
   // A long stall (a debugger, a dragged window) must not fling the game forward.
   const double dt = std::min(real, 1.0 / 3.0);
   if (w.frameCount > 0) {
@@ -300,22 +300,40 @@ void Runtime::Step() {
   CompactLists();
 }
 
+void Runtime::WaitNextFrame() {
+  impl_->presenter->WaitNextFrame(impl_->world.targetFrameRate);
+}
+
+void Runtime::PacedStep() {
+  WaitNextFrame();
+  Step();
+}
+
 void Runtime::StepFrames(int frames) {
   for (int i = 0; i < frames && !impl_->world.quit; ++i)
-    Step();
+    PacedStep();
 }
 
 void Runtime::StepSeconds(double seconds) {
   const double end = impl_->world.time + seconds;
   do {
-    Step();
+    PacedStep();
   } while (impl_->world.time + 1e-6 < end && !impl_->world.quit);
 }
 
 int Runtime::Run() {
   while (!impl_->world.quit)
-    Step();
+    PacedStep();
   return 0;
+}
+
+bool Runtime::Tick() {
+  World& w = impl_->world;
+  for (int i = 0; i < kMaxFramesPerTick && !w.quit; ++i) {
+    if (impl_->presenter->SecondsToNextFrame(w.targetFrameRate) > kTickSlack) break;
+    Step();
+  }
+  return !w.quit;
 }
 
 void Runtime::Clear() {

@@ -48,13 +48,32 @@ class Runtime {
   // Builds the scene at once (before the first frame), as the first scene of a run.
   bool LoadFirstScene(std::string_view name);
 
-  // One frame, steps 1 to 9.
+  // One frame, steps 1 to 9. Never waits: pacing is the loop's around it, so the same step
+  // serves the native loop and a host that calls it from its own frame callback.
   void Step();
+
+  // The native loop. Each frame is WaitNextFrame, then Step.
+  // Returns once the next frame is due (at once in headless runs on the virtual clock).
+  void WaitNextFrame();
+  void PacedStep();
   void StepFrames(int frames);
   // Frames until `seconds` of game time have passed (at least one).
   void StepSeconds(double seconds);
   // Frames until Application::Quit; returns the process exit code.
   int Run();
+
+  // A host that owns the frame clock (the browser's animation frame) calls this once per
+  // callback. It runs the frames due by now, never waiting: none when the callback comes early
+  // (a 60 Hz callback runs a 30 Hz game every other time), more than one to catch up after a
+  // slow callback. Returns false once the game has asked to quit.
+  bool Tick();
+  // A callback this close before a frame is due runs it: callbacks jitter by a millisecond or
+  // two, and waiting for the next one would halve the frame rate.
+  static constexpr double kTickSlack = 0.004;
+  // At most this many frames per Tick (a quarter of a second at 30 frames a second, where the
+  // realtime pacing gives lost time up); a presenter that is always due runs this many.
+  static constexpr int kMaxFramesPerTick = 8;
+
   bool quitRequested() const;
 
   // Destroys every object and scene (OnDisable and OnDestroy run), keeping registrations.

@@ -37,7 +37,9 @@ class SdlPresenter final : public Presenter {
   bool Open(std::string& error);
 
   Vector2Int InitialScreenSize() const override { return pixels_; }
-  double WaitNextFrame(int targetFrameRate) override;
+  double SecondsToNextFrame(int targetFrameRate) override;
+  void WaitNextFrame(int targetFrameRate) override;
+  double BeginFrame(int targetFrameRate) override;
   void PollInput(InputSink& input) override;
   bool WantsDraw() const override { return true; }
   void Draw(const DrawList& frame) override;
@@ -56,7 +58,7 @@ class SdlPresenter final : public Presenter {
   FrameSnapshot snapshot_;
   Vector2Int pixels_;
   Uint64 lastFrame_ = 0;
-  double nextDue_ = 0;  // seconds on the performance counter
+  double due_ = 0;  // when the last frame was due, seconds on the performance counter
   bool videoStarted_ = false;
   bool firstFrameShown_ = false;
 };
@@ -146,17 +148,28 @@ void SdlPresenter::UpdateSizes() {
   events_.SetSizes(ww, wh, pw, ph);
 }
 
-double SdlPresenter::WaitNextFrame(int targetFrameRate) {
-  double period = 1.0 / std::max(1, targetFrameRate);
-  double now = Now();
-  if (nextDue_ == 0) nextDue_ = now;
-  nextDue_ += period;
-  // Sleeping (not spinning) keeps a core free; more than a frame behind starts afresh.
-  if (nextDue_ < now - period) nextDue_ = now;
-  while ((now = Now()) < nextDue_) {
-    double left = nextDue_ - now;
+double Period(int targetFrameRate) {
+  return 1.0 / std::max(1, targetFrameRate);
+}
+
+double SdlPresenter::SecondsToNextFrame(int targetFrameRate) {
+  if (due_ == 0) return 0;  // the first frame runs at once
+  return due_ + Period(targetFrameRate) - Now();
+}
+
+void SdlPresenter::WaitNextFrame(int targetFrameRate) {
+  // Sleeping (not spinning) keeps a core free.
+  for (double left = SecondsToNextFrame(targetFrameRate); left > 0;
+       left = SecondsToNextFrame(targetFrameRate))
     SDL_Delay(static_cast<Uint32>(std::max(1.0, left * 1000.0 - 0.5)));
-  }
+}
+
+double SdlPresenter::BeginFrame(int targetFrameRate) {
+  const double period = Period(targetFrameRate);
+  const double now = Now();
+  due_ = due_ == 0 ? now : due_ + period;
+  // More than a frame behind starts afresh instead of racing.
+  if (due_ < now - period) due_ = now;
   Uint64 counter = SDL_GetPerformanceCounter();
   double elapsed = lastFrame_ ? static_cast<double>(counter - lastFrame_) /
                                     static_cast<double>(SDL_GetPerformanceFrequency())
@@ -210,7 +223,7 @@ class PeriodicScreenshots final : public ForwardingPresenter {
   PeriodicScreenshots(std::unique_ptr<Presenter> inner, double seconds, std::string dir)
       : ForwardingPresenter(std::move(inner)), every_(seconds), dir_(std::move(dir)) {}
 
-  double WaitNextFrame(int targetFrameRate) override {
+  double BeginFrame(int targetFrameRate) override {
     if (frames_ > 0 && clock_ + 1e-9 >= nextPicture_) {
       nextPicture_ = clock_ + every_;
       char name[32];
@@ -221,7 +234,7 @@ class PeriodicScreenshots final : public ForwardingPresenter {
         spdlog::error("sdl: picture {} not written: {}", path, error);
       }
     }
-    double dt = inner().WaitNextFrame(targetFrameRate);
+    double dt = inner().BeginFrame(targetFrameRate);
     clock_ += dt;
     ++frames_;
     return dt;

@@ -58,5 +58,21 @@ TEST(FramePacer, FarBehindItStartsAgainFromNowInsteadOfRacing) {
       << "one frame after the stall, then one period later, not 20 frames at once";
 }
 
+// A host that owns the frame clock reads the same schedule without sleeping: it takes a frame
+// whenever one is due at its callback.
+TEST(FramePacer, AHostThatNeverSleepsGetsTheSameSchedule) {
+  FakeClock c;
+  std::vector<Clock::duration> frames;
+  for (auto t = 0ms; t <= 450ms; t += 16ms) {
+    c.now = Clock::time_point{} + t;
+    if (c.pacer.Remaining(kPeriod) > Clock::duration::zero()) continue;
+    c.pacer.Take(kPeriod);
+    frames.push_back(t);
+  }
+  EXPECT_TRUE(c.sleeps.empty());
+  EXPECT_EQ(frames, (std::vector<Clock::duration>{0ms, 112ms, 208ms, 304ms, 400ms}))
+      << "each frame at the first callback on or after its time";
+}
+
 }  // namespace
 }  // namespace pa

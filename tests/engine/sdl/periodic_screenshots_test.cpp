@@ -14,7 +14,8 @@ class NotingPresenter : public Presenter {
   std::vector<std::string>* shots;
   explicit NotingPresenter(std::vector<std::string>* s) : shots(s) {}
   Vector2Int InitialScreenSize() const override { return {90, 160}; }
-  double WaitNextFrame(int fps) override { return 1.0 / fps; }
+  double SecondsToNextFrame(int) override { return 0; }
+  double BeginFrame(int fps) override { return 1.0 / fps; }
   void PollInput(InputSink&) override {}
   bool WantsDraw() const override { return false; }
   void Draw(const DrawList&) override {}
@@ -30,7 +31,7 @@ TEST(PeriodicScreenshots, TakesOnePictureEveryPeriodNamedByFrame) {
       WithPeriodicScreenshots(std::make_unique<NotingPresenter>(&shots), 0.5, "pictures");
   // 31 frames at 30 per second: a picture after the first frame, then every 15 frames.
   for (int frame = 0; frame < 32; ++frame)
-    presenter->WaitNextFrame(30);
+    presenter->BeginFrame(30);
   EXPECT_EQ(shots,
             (std::vector<std::string>{"pictures/frame_000001.png", "pictures/frame_000016.png",
                                       "pictures/frame_000031.png"}));
