@@ -4,6 +4,11 @@
 // that opens it (WAL, busy waits, immediate transactions for every write). Synchronous and
 // confined to the thread that opened it; SqliteCloudBackend runs it on a worker thread and
 // arena-ctl calls it directly.
+//
+// Its methods live in files by topic: sqlite_store.cpp (opening, statements, the log),
+// sqlite_store_schema.cpp (tables, migration, classes), sqlite_store_users.cpp (accounts and
+// sessions), sqlite_store_queries.cpp (finds and gets), sqlite_store_saves.cpp (saves, batches,
+// deletes) and sqlite_store_seed.cpp (the first contents).
 
 #include <memory>
 #include <string>
