@@ -35,6 +35,27 @@ constexpr Color kMenuSky{0.16f, 0.20f, 0.28f, 1};
 constexpr Color kDeadSky{0.28f, 0.04f, 0.06f, 1};
 constexpr Color kHint{0.80f, 0.86f, 0.92f, 1};
 
+constexpr Color kWarn{1.0f, 0.45f, 0.38f, 1};  // reads on the dark strip
+
+// Says, over whatever scene is open, that the last save of play was refused; its button saves
+// the record again.
+void AddSaveNotice(GameObject& canvas, AppManager& app) {
+  Image* strip = ui::MakeSprite("SaveNotice", canvas.transform(), art::paths::kPanelDark, {0, 560},
+                                {820, 110});
+  Transform* s = strip->transform();
+  ui::MakeLabel("Message", s, "セーブできませんでした", 36, {-120, 0}, {520, 80}, kWarn,
+                TextAnchor::MiddleLeft)
+      ->SetBold(true);
+  Image* retry = ui::MakeButton("RetryButton", s, art::paths::kButtonYellow, "再試行", 36, {285, 0},
+                                {220, 86});
+  Lattice::Input::InputExtensions::OnTouchEvent(retry)->clickEvent.Add(
+      [app = Handle<AppManager>(&app)](Lattice::Input::TouchEventArgs) {
+        if (app) app->RetrySaves();
+      });
+  strip->gameObject()->SetActive(false);
+  app.saveNotice = strip->gameObject();
+}
+
 void AddLoadOverlay(GameObject& manager, AppManager& app) {
   GameObject* canvas = ui::MakeCanvas("LoadCanvas", kOverlayOrder, manager.transform());
 
@@ -49,6 +70,8 @@ void AddLoadOverlay(GameObject& manager, AppManager& app) {
   Text* loadText =
       ui::MakeLabel("LoadText", canvas->transform(), "Loading.", 44, {220, -700}, {420, 120});
   loadText->SetAlignment(TextAnchor::MiddleRight);
+
+  AddSaveNotice(*canvas, app);
 
   // Transparent, but a ray target: while active nothing below gets a touch.
   Image* blocker = ui::MakeFullScreenImage("Raycast", canvas->transform(), ui::kClear);

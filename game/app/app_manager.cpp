@@ -156,14 +156,38 @@ void AppManager::SavePlayerData(std::function<void(bool)> done) {
     if (done) done(false);
     return;
   }
-  StartRoutine(PlayerData->Save([done = std::move(done)](bool ok) {
+  pa::Handle<AppManager> self(this);
+  const bool reported = static_cast<bool>(done);
+  StartRoutine(PlayerData->Save([self, reported, done = std::move(done)](bool ok) {
+    if (AppManager* app = self.get()) {
+      // Every save writes the whole record, so the next one stores what this one could not.
+      if (ok || !reported) app->playerUnsaved = !ok;
+      app->ShowSaveNotice();
+    }
     if (done) done(ok);
   }));
 }
 
 void AppManager::SaveZonbiData() {
   if (!ZonbiData) return;
-  StartRoutine(ZonbiData->Save([](bool) {}));
+  pa::Handle<AppManager> self(this);
+  StartRoutine(ZonbiData->Save([self](bool ok) {
+    if (AppManager* app = self.get()) {
+      app->zonbiUnsaved = !ok;
+      app->ShowSaveNotice();
+    }
+  }));
+}
+
+void AppManager::RetrySaves() {
+  if (playerUnsaved) SavePlayerData();
+  if (zonbiUnsaved) SaveZonbiData();
+}
+
+void AppManager::ShowSaveNotice() {
+  if (ProgressUnsaved())
+    pa::Debug::LogWarning("AppManager: progress could not be saved; it is kept and saved again");
+  if (pa::GameObject* notice = saveNotice.get()) notice->SetActive(ProgressUnsaved());
 }
 
 std::int64_t AppManager::ToBinary(Clock::time_point localTime) {

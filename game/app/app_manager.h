@@ -63,6 +63,8 @@ class AppManager : public Singleton<AppManager> {
   std::shared_ptr<::ZonbiData> ZonbiData;
   pa::Handle<PandoraMaster> zonbiPandora;  // the Pandora table of Zonbi mode
   pa::Handle<AdsShow> adsShow;
+  // Over every scene: "progress could not be saved", with a tap to try again.
+  pa::Handle<pa::GameObject> saveNotice;
   bool bGetPlayerData = false;
   // Real time since start at the last successful sign-in; 0 before.
   float loginTime = 0;
@@ -84,9 +86,13 @@ class AppManager : public Singleton<AppManager> {
   bool CheckVersion() const;
   void ResetApp();
   bool CheckResetApp();
-  // `done`, when given, hears whether the record was stored.
+  // `done`, when given, hears whether the record was stored and tells the player itself;
+  // without it a refused save shows `saveNotice` until a later save of the record succeeds.
   void SavePlayerData(std::function<void(bool)> done = nullptr);
   void SaveZonbiData();
+  // Saves again every record whose last save was refused (the notice's tap).
+  void RetrySaves();
+  bool ProgressUnsaved() const { return playerUnsaved || zonbiUnsaved; }
 
   void SetExpBuffTime();
   bool CheckItemExpBuff() const;
@@ -106,9 +112,12 @@ class AppManager : public Singleton<AppManager> {
 
  private:
   void LoginCallback(bool signedIn);
+  void ShowSaveNotice();
 
   bool versionDataFailed = false;
   bool playerDataFailed = false;
+  bool playerUnsaved = false;
+  bool zonbiUnsaved = false;
   // Moves on with every reset, so an answer to a request of an earlier sign-in is dropped.
   int signInGeneration = 0;
 };

@@ -1,5 +1,7 @@
 #include "game/battle/game_manager.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "game/app/app_manager.h"
@@ -21,10 +23,16 @@ int ExpRate() {
   return app && app->VersionData ? app->VersionData->exp : 100;
 }
 
-// exp x rate / 100, truncated toward zero, as the rate is applied to every award. The product
-// is taken in 64 bits so that an operator's large rate cannot overflow it.
+// exp x rate / 100, truncated toward zero, as the rate is applied to every award. In 64 bits
+// and held to what an int stores, so no award and no operator's rate can wrap it around.
 int Rated(int exp) {
-  return static_cast<int>(static_cast<float>(static_cast<std::int64_t>(exp) * ExpRate()) / 100);
+  const std::int64_t rated = static_cast<std::int64_t>(exp) * ExpRate() / 100;
+  return static_cast<int>(std::clamp<std::int64_t>(rated, INT_MIN, INT_MAX));
+}
+
+// A record's experience after `gained` more: in 64 bits, and within what the record stores.
+std::int64_t ExpAfter(int exp, int gained) {
+  return std::clamp<std::int64_t>(std::int64_t{exp} + gained, 0, INT_MAX);
 }
 
 // Closer than this to another character, a new one would be drawn on top of it.
@@ -167,24 +175,25 @@ void GameManager::ShowMessage(const std::string& text) const {
 void GameManager::AddPlayerExp(int exp) {
   if (!playerData || playerData->level >= AppManager::PLAYER_MAX_LEVEL) return;
   const int gained = Rated(exp);
-  playerData->exp += gained;
+  std::int64_t total = ExpAfter(playerData->exp, gained);
   ShowMessage("Player Exp " + std::to_string(gained));
-  while (playerData->exp > playerData->NextExp()) {
+  while (total > playerData->NextExp()) {
     if (playerData->level >= AppManager::PLAYER_MAX_LEVEL) {
-      playerData->exp = 0;
+      total = 0;
       break;
     }
-    playerData->exp -= playerData->NextExp();
+    total -= playerData->NextExp();
     ++playerData->level;
     ShowMessage("Player Level Up");
   }
+  playerData->exp = static_cast<int>(total);
 }
 
 void GameManager::AddWeaponExp(int exp) {
   if (!playerData) return;
   int gained = Rated(exp);
   if (AppManager* app = AppManager::Instance(); app && app->CheckItemExpBuff())
-    gained = static_cast<int>(static_cast<float>(gained) * 1.5f);
+    gained = static_cast<int>(std::min<std::int64_t>(std::int64_t{gained} * 3 / 2, INT_MAX));
   ItemData& item = playerData->EquipItem();
   const int oldLevel = item.Level();
   if (!item.IsLevelMax()) ShowMessage("Item Exp " + std::to_string(gained));

@@ -1,5 +1,7 @@
 #include "game/items/item_data.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <stdexcept>
 
@@ -57,8 +59,9 @@ int ItemData::DEF() const {
 }
 
 void ItemData::AddExp(int add) {
-  exp += add;
-  if (exp > master->maxExp) exp = master->maxExp;
+  // In 64 bits, so a large award near the cap cannot wrap around.
+  exp =
+      static_cast<int>(std::clamp<std::int64_t>(std::int64_t{exp} + add, INT_MIN, master->maxExp));
 }
 
 bool ItemData::IsEvolFirst() const {

@@ -130,11 +130,11 @@ TEST_F(BattleE2E, TwoPlayersMeetFightAndTheKillerIsCredited) {
 
   // Bob's report of his hit points reached Alice's screen as it fell.
   EXPECT_TRUE(a->Printed("ok expect-value @Name=Bob HP < 0")) << a->Output();
-  // Bob, hit ten times by a player 19 levels above, rose to level 2 and was worth 2 x 100;
-  // Alice's rate of 150 % makes it 300.
+  // Bob, hit ten times by a player 19 levels above, rose to level 2, but is worth the level he
+  // came in with, 1 x 100, the reward Alice's client knows of him; her rate of 150 % makes it 150.
   const Json record = Record(alice);
   EXPECT_EQ(record["level"], 20) << record.dump();
-  EXPECT_EQ(record["exp"], 300) << record.dump();
+  EXPECT_EQ(record["exp"], 150) << record.dump();
   EXPECT_EQ(Record(bob)["level"], 2) << Record(bob).dump();
 }
 

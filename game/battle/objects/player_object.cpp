@@ -31,9 +31,8 @@ void PlayerObject::Awake() {
   view->RegisterRPC(this, "HPChangeRPC", [this](const pa::RoomValues& args, const pa::RpcInfo&) {
     if (auto hp = pa::RoomArg<std::int32_t>(args, 0)) HPChangeRPC(*hp);
   });
-  view->RegisterRPC(this, "PlayerExpRPC", [](const pa::RoomValues& args, const pa::RpcInfo&) {
-    if (auto exp = pa::RoomArg<std::int32_t>(args, 0))
-      if (GameManager* game = GameManager::Instance()) game->AddPlayerExp(*exp);
+  view->RegisterRPC(this, "PlayerExpRPC", [this](const pa::RoomValues& args, const pa::RpcInfo&) {
+    if (auto exp = pa::RoomArg<std::int32_t>(args, 0)) PlayerExpRPC(*exp);
   });
 }
 
@@ -201,6 +200,9 @@ bool PlayerObject::OnHitCollision(Collision& col) {
   const GameManager::Mode mode = game ? game->GameMode : GameManager::Mode::Battle;
   if (mode == GameManager::Mode::Event) return false;
   if (mode == GameManager::Mode::Zonbi && col.ownerID >= 0) return false;
+  // The owner's client decides the hit; this one remembers the blow for the kill's credit.
+  if (!Mine() && col.ownerID >= 0 && col.ownerID == LocalActor())
+    hitByMeTime = pa::Time::realtimeSinceStartup();
   if (col.ownerID == LocalActor() || !Mine() || dead) return false;
 
   int damage = col.str - status->VIT;
@@ -214,10 +216,10 @@ bool PlayerObject::OnHitCollision(Collision& col) {
     }
     if (status->HP < 0) {
       dead = true;
-      AppManager* app = AppManager::Instance();
+      // Worth the level this character was introduced with: the killer's client checks the
+      // reward against that, and levels gained in this fight are not known there.
       const auto killer = pa::services().room ? pa::Room().FindPlayer(col.ownerID) : std::nullopt;
-      if (killer && view && app && app->PlayerData)
-        view->RPC("PlayerExpRPC", *killer, {std::int32_t{app->PlayerData->level * 100}});
+      if (killer && view) view->RPC("PlayerExpRPC", *killer, {std::int32_t{status->level * 100}});
     }
     if (view) view->RPC("HPChangeRPC", pa::RpcTarget::Others, {std::int32_t{status->HP}});
   } else if (status->HP < 0) {
@@ -231,6 +233,33 @@ void PlayerObject::HPChangeRPC(int hp) {
   const int difference = status->HP - hp;
   if (difference > 0) ShowDamage(difference);
   status->HP = hp;
+  if (hp < 0 && pendingExp > 0 && HitByMeLately()) TakeKillCredit();
+}
+
+bool PlayerObject::HitByMeLately() const {
+  return hitByMeTime >= 0 && pa::Time::realtimeSinceStartup() - hitByMeTime <= KILL_CREDIT_TIME;
+}
+
+// The killed player's client credits its killer; any other player could send the same call, so
+// it counts only from a copy the local character has just hit, with that player's own reward,
+// once per death. The death report may come before or after it.
+void PlayerObject::PlayerExpRPC(int exp) {
+  const std::int64_t due = static_cast<std::int64_t>(status->level) * 100;
+  const bool levelInRange = status->level >= 1 && status->level <= AppManager::PLAYER_MAX_LEVEL;
+  if (Mine() || killCredited || !HitByMeLately() || !levelInRange || exp != due) {
+    pa::Debug::LogWarning("player: a PlayerExpRPC of " + std::to_string(exp) + " from \"" +
+                          status->Name + "\" was ignored");
+    return;
+  }
+  pendingExp = exp;
+  if (status->HP < 0) TakeKillCredit();
+}
+
+void PlayerObject::TakeKillCredit() {
+  killCredited = true;
+  const int exp = pendingExp;
+  pendingExp = 0;
+  if (GameManager* game = GameManager::Instance()) game->AddPlayerExp(exp);
 }
 
 void PlayerObject::ShowDamage(int damage) {

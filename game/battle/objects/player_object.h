@@ -25,6 +25,9 @@ class PlayerObject : public ObjectBase, public ICollisionHit {
   static constexpr int STATE_DEAD = 5;
   static constexpr int STATE_ATTACK_MIN = 1000;  // motions from here on end by themselves
   static constexpr float DEAD_TIME = 5;          // seconds dead before the dead scene
+  // How long after the local character's last blow on a copy its owner's death still credits
+  // the local player (seconds of real time).
+  static constexpr float KILL_CREDIT_TIME = 3;
   // Counts the attacks started, synchronised with "state": a remote copy restarts the attack
   // motion when it moves on, even when the short stand between two attacks never reached it.
   static constexpr const char* ATTACK_COUNT = "attack";
@@ -66,6 +69,9 @@ class PlayerObject : public ObjectBase, public ICollisionHit {
   void SendSetup(const pa::RoomPlayer* to);
   void SetupRPC(const pa::RoomValues& args);
   void HPChangeRPC(int hp);
+  void PlayerExpRPC(int exp);
+  bool HitByMeLately() const;
+  void TakeKillCredit();
   void ShowDamage(int damage);
   int State() const;
   void SetState(int value);
@@ -76,4 +82,9 @@ class PlayerObject : public ObjectBase, public ICollisionHit {
   pa::Handle<pa::NetworkView> view;
   bool listening = false;
   int lastAttackCount = 0;
+  // On a remote copy: when the local character last hit it (-1: never), the reward its owner
+  // announced before its death report came in, and whether its death has been credited.
+  float hitByMeTime = -1;
+  int pendingExp = 0;
+  bool killCredited = false;
 };

@@ -30,6 +30,15 @@ TEST_F(GameManagerTest, PlayerExperienceFollowsTheRateAndTheLevelThresholds) {
       {999, 0, 1500000, 100, 1000, 501000, {"Player Exp 1500000", "Player Level Up"}},
       {1000, 5, 100, 100, 1000, 5, {}},
       {1, 0, 7, 0, 1, 0, {"Player Exp 0"}},
+      // Never wrapped around: the award and the sum are held to what the record stores.
+      {998,
+       0,
+       2147483647,
+       100,
+       1000,
+       0,
+       {"Player Exp 2147483647", "Player Level Up", "Player Level Up"}},
+      {999, 2147483000, 2147483647, 200, 1000, 0, {"Player Exp 2147483647", "Player Level Up"}},
   };
   MakeLocalPlayer();
   for (const Case& c : cases) {
@@ -59,6 +68,8 @@ TEST_F(GameManagerTest, WeaponExperienceTakesTheBuffAndStopsAtTheCap) {
       {490, 20, 100, false, 500, {"Item Exp 20", "Item Level Up"}},  // clamped to maxExp 500
       {500, 20, 100, true, 500, {}},  // at maxExp: no message, no change
       {0, 3, 150, true, 6, {"Item Exp 6"}},
+      {0, 2147483647, 100, true, 500, {"Item Exp 2147483647", "Item Level Up"}},
+      {0, 2147483647, 300, false, 500, {"Item Exp 2147483647", "Item Level Up"}},
   };
   MakeLocalPlayer();
   for (const Case& c : cases) {
@@ -281,6 +292,36 @@ TEST_F(GameManagerTest, TheRecordIsSavedEveryMinuteOfPlay) {
   runtime.StepSeconds(2);
   EXPECT_EQ(cloud.calls[FakeCloud::Op::Save], 1);
   EXPECT_LT(game->autoSaveTime, 2);
+}
+
+TEST_F(GameManagerTest, ARefusedSaveIsShownAndTheNextSaveStoresTheWholeRecord) {
+  auto* notice = pa::GameObject::Create("SaveNotice");
+  notice->SetActive(false);
+  app->saveNotice = notice;
+  JoinGame();
+  cloud.FailClass(FakeCloud::Op::Save, "player");
+  record->level = 9;
+  record->exp = 321;
+  runtime.StepSeconds(61);
+  EXPECT_EQ(cloud.calls[FakeCloud::Op::Save], 1);
+  EXPECT_TRUE(notice->activeSelf());
+  EXPECT_TRUE(cloud.Objects("player").empty());
+
+  // The backend takes it again: the player's tap saves the record as it is now, whole.
+  cloud.failWhen.clear();
+  record->exp = 400;
+  app->RetrySaves();
+  runtime.Step();
+  runtime.Step();
+  EXPECT_FALSE(notice->activeSelf());
+  ASSERT_EQ(cloud.Objects("player").size(), 1u);
+  const auto& stored = *cloud.Objects("player")[0];
+  EXPECT_EQ(stored.GetLong("level"), 9);
+  EXPECT_EQ(stored.GetLong("exp"), 400);
+  // Nothing refused, nothing to try again.
+  app->RetrySaves();
+  runtime.Step();
+  EXPECT_EQ(cloud.calls[FakeCloud::Op::Save], 2);
 }
 
 TEST_F(GameManagerTest, CharactersAreFoundByTheirOwnersActorNumber) {

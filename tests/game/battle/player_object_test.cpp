@@ -110,9 +110,58 @@ TEST_F(PlayerObjectTest, AKillerWhoLeftTheRoomGetsNoExperienceButTheOthersHearTh
 TEST_F(PlayerObjectTest, PlayerExpRPCCreditsTheReceivingClientsOwnPlayer) {
   MakeLocalPlayer();
   PlayerObject* victim = MakePlayer(2);
-  pa::NetworkViewAccess::Dispatch(*victim->networkView(), "PlayerExpRPC", {std::int32_t{150}}, {2});
-  EXPECT_EQ(record->level, 2);  // 150 > 100: one level up, 50 left
-  EXPECT_EQ(record->exp, 50);
+  victim->OnHitCollision(*MakeHit(kLocal, 10));  // the local character's blow, seen here
+  pa::NetworkView* view = victim->networkView();
+  pa::NetworkViewAccess::Dispatch(*view, "HPChangeRPC", {std::int32_t{-4}}, {2});
+  pa::NetworkViewAccess::Dispatch(*view, "PlayerExpRPC", {std::int32_t{100}}, {2});
+  EXPECT_EQ(record->level, 1);  // 100 is not more than NextExp 100
+  EXPECT_EQ(record->exp, 100);
+}
+
+// Anyone in the room can send "PlayerExpRPC"; only the kill of a character the local one has
+// just hit credits, with that player's own reward, once.
+TEST_F(PlayerObjectTest, PlayerExpRPCCountsOnlyForAFreshKillWithItsOwnReward) {
+  struct Case {
+    const char* what;
+    bool hit;
+    float secondsAfterHit;
+    bool deathFirst;  // the death report before the reward
+    bool dies;
+    std::int32_t exp;
+    int sends;
+    int gained;
+  };
+  const Case cases[] = {
+      {"a kill, death report first", true, 0, true, true, 700, 1, 700},
+      {"a kill, reward first", true, 0, false, true, 700, 1, 700},
+      {"a kill two seconds after the blow", true, 2, true, true, 700, 1, 700},
+      {"the reward sent twice", true, 0, true, true, 700, 2, 700},
+      {"never hit by this client", false, 0, true, true, 700, 1, 0},
+      {"hit too long ago", true, 4, true, true, 700, 1, 0},
+      {"not dead", true, 0, true, false, 700, 1, 0},
+      {"more than the level pays", true, 0, true, true, 2147483647, 1, 0},
+      {"less than the level pays", true, 0, true, true, 100, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    record->level = 50;
+    record->exp = 0;
+    MakeLocalPlayer(50);
+    PlayerObject* victim = MakePlayer(2, 7);
+    pa::NetworkView* view = victim->networkView();
+    if (c.hit) victim->OnHitCollision(*MakeHit(kLocal, 10));
+    runtime.StepSeconds(c.secondsAfterHit);
+    const pa::RoomValues death{std::int32_t{c.dies ? -3 : 40}};
+    if (c.deathFirst) pa::NetworkViewAccess::Dispatch(*view, "HPChangeRPC", death, {2});
+    for (int i = 0; i < c.sends; ++i)
+      pa::NetworkViewAccess::Dispatch(*view, "PlayerExpRPC", {c.exp}, {2});
+    if (!c.deathFirst) pa::NetworkViewAccess::Dispatch(*view, "HPChangeRPC", death, {2});
+    EXPECT_EQ(record->exp, c.gained);
+    EXPECT_EQ(record->level, 50);
+    pa::Object::Destroy(victim->gameObject());
+    pa::Object::Destroy(game->Player->gameObject());
+    runtime.Step();
+  }
 }
 
 TEST_F(PlayerObjectTest, ARemoteCopyShowsTheReportedLossesAndHoldsTheReportedHitPoints) {
