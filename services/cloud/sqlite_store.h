@@ -136,6 +136,8 @@ class SqliteStore {
   CloudError Resolve(const Caller& caller, std::string& userId);
   const ClassSchema* Schema(const std::string& className);
   void ReloadSchema();
+  // Adds or replaces a class's row, inside the caller's transaction.
+  CloudError WriteClass(const ClassSchema& schema);
   CloudError BuildFind(const CloudQuery& query, const std::string& userId, std::string& sql,
                        std::vector<CloudValue>& binds, const ClassSchema*& schema);
   // The store's side of one save entry: reading the object before the rules, writing it after.

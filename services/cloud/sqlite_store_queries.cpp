@@ -3,6 +3,8 @@
 
 #include "services/cloud/sqlite_store.h"
 
+#include <algorithm>
+
 #include "services/cloud/cloud_checks.h"
 #include "services/cloud/sqlite_store_internal.h"
 
@@ -12,8 +14,111 @@ using sqlite_store::Fail;
 
 namespace {
 
+CloudValue Text(std::string text) {
+  return CloudValue(std::in_place_type<std::string>, std::move(text));
+}
+
+// The SQL of one query in its parts; each part keeps the values of its own placeholders, so
+// the values come out in the order of the statement's text whatever order the parts came in.
+class FindSql {
+ public:
+  explicit FindSql(const std::string& className) : className_(className) {
+    Where(" WHERE o.class = ?", Text(className));
+  }
+
+  // Joins the rows of `key` in the class index and names them. The first key joined drives
+  // the query, so SQLite walks that index (in order, stopping at the limit) instead of the
+  // whole class.
+  std::string JoinIndex(const std::string& key) {
+    std::string alias = "i" + std::to_string(joins_++);
+    if (from_.empty()) {
+      from_ = " FROM cloud_index " + alias + " CROSS JOIN cloud_object o ON o.id = " + alias +
+              ".object_id";
+      Where(" AND " + alias + ".class = ?", Text(className_));
+      Where(" AND " + alias + ".key = ?", Text(key));
+    } else {
+      from_ += " JOIN cloud_index " + alias + " ON " + alias + ".object_id = o.id AND " + alias +
+               ".key = ?";
+      fromValues_.push_back(Text(key));
+    }
+    return alias;
+  }
+  void Where(const std::string& sql) { where_ += sql; }
+  void Where(const std::string& sql, CloudValue value) {
+    where_ += sql;
+    whereValues_.push_back(std::move(value));
+  }
+  void OrderBy(const std::string& sql) { order_ = sql; }
+  void OrderBy(const std::string& sql, CloudValue value) {
+    order_ = sql;
+    orderValues_.push_back(std::move(value));
+  }
+
+  void Finish(std::int64_t limit, std::string& sql, std::vector<CloudValue>& values) && {
+    if (from_.empty()) from_ = " FROM cloud_object o";
+    sql = "SELECT o.id, o.data, o.acl, o.created, o.updated" + from_ + where_ + order_ + " LIMIT ?";
+    values = std::move(fromValues_);
+    for (auto* part : {&whereValues_, &orderValues_}) {
+      for (auto& value : *part)
+        values.push_back(std::move(value));
+    }
+    values.emplace_back(std::in_place_type<std::int64_t>, limit);
+  }
+
+ private:
+  const std::string& className_;
+  std::string from_, where_, order_;
+  std::vector<CloudValue> fromValues_, whereValues_, orderValues_;
+  int joins_ = 0;
+};
+
 bool IsNumber(const CloudValue& v) {
   return std::holds_alternative<std::int64_t>(v) || std::holds_alternative<double>(v);
+}
+
+// SQLite orders every number below every text, so a comparison keeps within the value's kind:
+// typeof() names the kind of a value in the index, json_type() that of a field of the data.
+const char* IndexKinds(const CloudValue& v) {
+  return IsNumber(v)                       ? "('integer','real')"
+         : std::holds_alternative<bool>(v) ? "('integer')"
+                                           : "('text')";
+}
+const char* DataKinds(const CloudValue& v) {
+  return IsNumber(v)                       ? "('integer','real')"
+         : std::holds_alternative<bool>(v) ? "('true','false')"
+                                           : "('text')";
+}
+
+void AddOrder(FindSql& find, const std::string& key, bool indexed) {
+  if (indexed) {
+    const auto rows = find.JoinIndex(key);
+    find.OrderBy(" ORDER BY " + rows + ".val DESC, " + rows + ".object_id DESC");
+  } else {
+    find.OrderBy(" ORDER BY json_extract(o.data, ?) DESC, o.id DESC", Text("$." + key));
+  }
+}
+
+void AddCondition(FindSql& find, const CloudQuery::Condition& c, bool indexed) {
+  const char* op = c.op == CloudQuery::Op::EqualTo ? " = ?" : " > ?";
+  if (indexed) {
+    const auto column = find.JoinIndex(c.key) + ".val";
+    find.Where(" AND " + column + op, c.value);
+    find.Where(" AND typeof(" + column + ") IN " + IndexKinds(c.value));
+  } else {
+    find.Where(" AND json_extract(o.data, ?)", Text("$." + c.key));
+    find.Where(op, c.value);
+    find.Where(std::string(" AND json_type(o.data, ?) IN ") + DataKinds(c.value),
+               Text("$." + c.key));
+  }
+}
+
+// Public objects, and with a player the objects that name them among their readers.
+void AddReadAccess(FindSql& find, const std::string& userId) {
+  if (userId.empty()) {
+    find.Where(" AND o.public_read = 1");
+  } else {
+    find.Where(" AND (o.public_read = 1 OR instr(o.readers, ?) > 0)", Text("," + userId + ","));
+  }
 }
 
 }  // namespace
@@ -26,82 +131,16 @@ CloudError SqliteStore::BuildFind(const CloudQuery& query, const std::string& us
   if (!schema) {
     return Fail(Code::NotFound, "no class \"" + query.className() + "\"");
   }
-  auto indexed = [&](const std::string& key) {
-    for (const auto& k : schema->indexedKeys) {
-      if (k == key) return true;
-    }
-    return false;
+  const auto indexed = [&keys = schema->indexedKeys](const std::string& key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
   };
-  // The first indexed key of the order or of a condition drives the query, so SQLite walks
-  // that index (in order, stopping at the limit) instead of the whole class.
-  std::string from, where = " WHERE o.class = ?";
-  std::vector<CloudValue> fromBinds, whereBinds;
-  whereBinds.emplace_back(std::in_place_type<std::string>, query.className());
-  int joins = 0;
-  auto join = [&](const std::string& key) {
-    std::string alias = "i" + std::to_string(joins++);
-    if (from.empty()) {
-      from = " FROM cloud_index " + alias + " CROSS JOIN cloud_object o ON o.id = " + alias +
-             ".object_id";
-      where += " AND " + alias + ".class = ? AND " + alias + ".key = ?";
-      whereBinds.emplace_back(std::in_place_type<std::string>, query.className());
-      whereBinds.emplace_back(std::in_place_type<std::string>, key);
-    } else {
-      from += " JOIN cloud_index " + alias + " ON " + alias + ".object_id = o.id AND " + alias +
-              ".key = ?";
-      fromBinds.emplace_back(std::in_place_type<std::string>, key);
-    }
-    return alias;
-  };
-  std::string order;
-  if (const auto& key = query.orderDescending()) {
-    if (indexed(*key)) {
-      std::string a = join(*key);
-      order = " ORDER BY " + a + ".val DESC, " + a + ".object_id DESC";
-    } else {
-      order = " ORDER BY json_extract(o.data, ?) DESC, o.id DESC";
-    }
-  }
-  for (const auto& c : query.conditions()) {
-    std::string column;
-    if (indexed(c.key)) {
-      column = join(c.key) + ".val";
-    } else {
-      column = "json_extract(o.data, ?)";
-      whereBinds.emplace_back(std::in_place_type<std::string>, "$." + c.key);
-    }
-    // SQLite orders every number below every text; keep comparisons within one kind.
-    std::string kind = IsNumber(c.value)                       ? "('integer','real')"
-                       : std::holds_alternative<bool>(c.value) ? "('integer')"
-                                                               : "('text')";
-    where += " AND " + column + (c.op == CloudQuery::Op::EqualTo ? " = ?" : " > ?");
-    whereBinds.push_back(c.value);
-    if (column.starts_with("json_extract")) {
-      where += " AND json_type(o.data, ?) IN " +
-               std::string(IsNumber(c.value)                       ? "('integer','real')"
-                           : std::holds_alternative<bool>(c.value) ? "('true','false')"
-                                                                   : "('text')");
-      whereBinds.emplace_back(std::in_place_type<std::string>, "$." + c.key);
-    } else {
-      where += " AND typeof(" + column + ") IN " + kind;
-    }
-  }
-  if (from.empty()) from = " FROM cloud_object o";
-  if (!userId.empty()) {
-    where += " AND (o.public_read = 1 OR instr(o.readers, ?) > 0)";
-    whereBinds.emplace_back(std::in_place_type<std::string>, "," + userId + ",");
-  } else {
-    where += " AND o.public_read = 1";
-  }
-  sql = "SELECT o.id, o.data, o.acl, o.created, o.updated" + from + where + order + " LIMIT ?";
-  binds = std::move(fromBinds);
-  for (auto& b : whereBinds)
-    binds.push_back(std::move(b));
-  if (const auto& key = query.orderDescending(); key && !indexed(*key)) {
-    binds.emplace_back(std::in_place_type<std::string>, "$." + *key);
-  }
-  binds.emplace_back(std::in_place_type<std::int64_t>,
-                     query.limit().value_or(CloudQuery::kDefaultLimit));
+  FindSql find(query.className());
+  // The order's key joins first, so its index leads whenever it has one.
+  if (const auto& key = query.orderDescending()) AddOrder(find, *key, indexed(*key));
+  for (const auto& condition : query.conditions())
+    AddCondition(find, condition, indexed(condition.key));
+  AddReadAccess(find, userId);
+  std::move(find).Finish(query.limit().value_or(CloudQuery::kDefaultLimit), sql, binds);
   return CloudError::Ok();
 }
 

@@ -130,15 +130,20 @@ bool SqliteStore::HasClass(const std::string& className) {
   return Schema(className) != nullptr;
 }
 
-CloudError SqliteStore::DefineClass(const ClassSchema& schema) {
-  if (auto e = CheckClassName(schema.name)) return e;
-  Transaction tx(*this, true);
-  if (!tx.ok()) return Fail(Code::Server, tx.error());
+CloudError SqliteStore::WriteClass(const ClassSchema& schema) {
   auto st = Prepare(
       "INSERT INTO cloud_class(name, schema) VALUES(?, ?) "
       "ON CONFLICT(name) DO UPDATE SET schema = excluded.schema");
   st->Bind(schema.name).Bind(schema.ToJson().dump());
   if (st->Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+  return CloudError::Ok();
+}
+
+CloudError SqliteStore::DefineClass(const ClassSchema& schema) {
+  if (auto e = CheckClassName(schema.name)) return e;
+  Transaction tx(*this, true);
+  if (!tx.ok()) return Fail(Code::Server, tx.error());
+  if (auto e = WriteClass(schema)) return e;
   auto bump = Prepare("UPDATE cloud_meta SET value = value + 1 WHERE key = 'schema'");
   if (bump->Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
   // Index what is already stored under the keys indexed now.

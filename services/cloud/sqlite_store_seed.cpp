@@ -10,6 +10,26 @@ namespace pa::cloud {
 using sqlite_store::Code;
 using sqlite_store::Fail;
 
+namespace {
+
+// The version record, read by everyone, and the live event boss: every signed-in player reads
+// it and takes hit points off it (class permissions keep anonymous callers out).
+std::vector<SaveEntry> FirstRecords(const std::string& version) {
+  CloudAcl readOnly;
+  readOnly.publicRead = true;
+  SaveEntry versionRecord{
+      "version", "",   {{"android", version}, {"ios", version}, {"exp", 100}}, {}, readOnly,
+      {},        false};
+  CloudAcl shared;
+  shared.publicRead = true;
+  shared.publicWrite = true;
+  SaveEntry boss{"eventboss", "",   {{"hp", 100000}, {"vit", 10}, {"enemyid", 3}}, {}, shared,
+                 {},          false};
+  return {versionRecord, boss};
+}
+
+}  // namespace
+
 bool SqliteStore::SeedOnce(const std::string& version, std::string& error) {
   Transaction tx(*this, true);
   if (!tx.ok()) {
@@ -18,38 +38,18 @@ bool SqliteStore::SeedOnce(const std::string& version, std::string& error) {
   }
   auto seeded = Prepare("SELECT 1 FROM cloud_meta WHERE key = 'seeded'");
   if (seeded->Step() == SQLITE_ROW) return false;
-  // Nested calls below join this transaction: SQLite has one per connection.
-  auto define = [&](const ClassSchema& schema) {
-    auto st = Prepare(
-        "INSERT INTO cloud_class(name, schema) VALUES(?, ?) "
-        "ON CONFLICT(name) DO UPDATE SET schema = excluded.schema");
-    st->Bind(schema.name).Bind(schema.ToJson().dump());
-    return st->Step() == SQLITE_DONE;
-  };
+  // The writes below join this transaction: SQLite has one per connection.
   for (const auto& schema : GameClasses()) {
-    if (!define(schema)) {
-      error = sqlite3_errmsg(db_);
+    if (auto e = WriteClass(schema)) {
+      error = e.message;
       return false;
     }
   }
-  auto bump = Prepare("UPDATE cloud_meta SET value = value + 1 WHERE key = 'schema'");
-  bump->Step();
-  CloudAcl readOnly;
-  readOnly.publicRead = true;
-  SaveEntry versionRecord{
-      "version", "",   {{"android", version}, {"ios", version}, {"exp", 100}}, {}, readOnly,
-      {},        false};
-  // Every signed-in player reads the boss and takes hit points off it (class permissions
-  // keep anonymous callers out).
-  CloudAcl shared;
-  shared.publicRead = true;
-  shared.publicWrite = true;
-  SaveEntry boss{"eventboss", "",   {{"hp", 100000}, {"vit", 10}, {"enemyid", 3}}, {}, shared,
-                 {},          false};
+  Prepare("UPDATE cloud_meta SET value = value + 1 WHERE key = 'schema'")->Step();
   std::vector<SaveResult> done;
-  for (auto* entry : {&versionRecord, &boss}) {
+  for (auto& entry : FirstRecords(version)) {
     SaveResult result;
-    if (auto e = SaveOne("", true, *entry, done, result)) {
+    if (auto e = SaveOne("", true, entry, done, result)) {
       error = e.message;
       return false;
     }
