@@ -163,7 +163,45 @@ function(pa_test name)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
-  gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 30)
+  # The labels are set on the discovered cases by a file CTest reads after the discovery's
+  # own, not through gtest_discover_tests(PROPERTIES): that flattens a list value on its way
+  # to the cases, so "e2e;net;slow" would arrive as the label e2e and a property named net.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30)
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${labels_file}
+       "if(${name}_TESTS)\n"
+       "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  set_property(TARGET ${name} PROPERTY PA_TEST_LABELS "${ARG_LABELS}")
+  set_property(GLOBAL APPEND PROPERTY PA_TEST_PROGRAMS ${name})
+endfunction()
+
+# pa_write_test_labels(FILE): one line "PROGRAM LABEL,LABEL STARTS" per pa_test program, STARTS
+# naming which of the game's programs (arena, arena-room) it starts, or "-", for
+# tests/build_graph to hold against the labels CTest ends up with. Called after every test is
+# defined, so the compile definitions that name the programs are all there.
+function(pa_write_test_labels file)
+  get_property(programs GLOBAL PROPERTY PA_TEST_PROGRAMS)
+  set(lines)
+  foreach(program IN LISTS programs)
+    get_target_property(labels ${program} PA_TEST_LABELS)
+    get_target_property(definitions ${program} COMPILE_DEFINITIONS)
+    set(starts)
+    foreach(started arena arena-room)
+      if(definitions MATCHES "\\$<TARGET_FILE:${started}>")
+        list(APPEND starts ${started})
+      endif()
+    endforeach()
+    if(NOT starts)
+      set(starts -)
+    endif()
+    list(JOIN labels , labels)
+    list(JOIN starts , starts)
+    list(APPEND lines "${program} ${labels} ${starts}")
+  endforeach()
+  list(JOIN lines "\n" text)
+  file(WRITE ${file} "${text}\n")
 endfunction()
 
 # pa_write_target_graph(FILE): one line "TARGET DEPENDENCY" per direct link between two of the
