@@ -187,7 +187,8 @@ std::shared_ptr<void> WireServices(const Options& options, const std::string& da
 
 namespace {
 // Test runs shorten the game's slow rhythms (the event boss's one-minute writes, the Zonbi
-// pause between stages), as the ads have a test mode: seconds from the environment.
+// pause between stages, the deaths a Zonbi stage needs), as the ads have a test mode: figures
+// from the environment.
 void ApplyTestSeconds(const char* name, float max, float& setting) {
   const char* text = std::getenv(name);
   if (!text) return;
@@ -199,12 +200,25 @@ void ApplyTestSeconds(const char* name, float max, float& setting) {
   }
   setting = seconds;
 }
+// The same for a count, such as the deaths a Zonbi stage needs.
+void ApplyTestCount(const char* name, int max, int& setting) {
+  const char* text = std::getenv(name);
+  if (!text) return;
+  char* end = nullptr;
+  const long count = std::strtol(text, &end, 10);
+  if (end == text || *end || count < 1 || count > max) {
+    spdlog::warn("arena: {} needs a whole number from 1 to {}, not \"{}\"", name, max, text);
+    return;
+  }
+  setting = static_cast<int>(count);
+}
 }  // namespace
 
 std::string RegisterContent(const Options& options,
                             const std::optional<content::StartupProblemText>& problem) {
   ApplyTestSeconds("PA_EVENT_BOSS_INTERVAL", 3600, EventBossRecord::updateInterval);
   ApplyTestSeconds("PA_ZONBI_PAUSE", 60, GameRuleManager::DELAY_TIME);
+  ApplyTestCount("PA_ZONBI_DEATHS", 20, GameRuleManager::ZONBI_DEATHS);
   demo::RegisterDemoContent();
   // main() refuses to start on tables that do not load, so these are the checked ones.
   const content::ItemTablesReport& tables = content::BuiltInItemTables();

@@ -1,12 +1,13 @@
 // A Zonbi room as players play it: a real arena-room on loopback and headless arena players in
 // real time, each with a data folder of their own and one embedded backend shared through
-// --cloud-dir. The pause before a stage is cut to 2 seconds. One run follows the room from
+// --cloud-dir. The pause before a stage is cut to 2 seconds and a stage needs 5 deaths a level
+// instead of 20 (5 for the first, 10 for the second). One run follows the room from
 // its first stage to its end, so the checks share its wall time:
 // - stage 1 starts after the pause that began when the master made the rules;
 // - every player gets its first wave of 4 zombies;
 // - a key bought by one player opens the barrier on the other's screen;
 // - the master leaves during a stage, the other player becomes master and the next stage
-//   still starts (its twenty deaths counted by the new master);
+//   still starts (its deaths counted by the new master);
 // - a player joining the running stage with two keys released is told the state, the lives,
 //   the stage and the two keys, in that order;
 // - four departures end the game and the player left in the room reaches "dead".
@@ -72,11 +73,11 @@ class ZonbiE2E : public ::testing::Test {
     const fs::path file = root / (player + "-" + std::to_string(++runs) + ".txt");
     std::ofstream(file) << script;
     const std::string room = port ? "127.0.0.1:" + std::to_string(port) : "127.0.0.1:0";
-    const std::string command = "PA_ZONBI_PAUSE=2 PA_ADS_PRIMARY_FILL=0 PA_ADS_FALLBACK_FILL=0 " +
-                                std::string(PA_ARENA_PATH) + " --headless" +
-                                (port ? " --realtime" : "") + " --room " + room + " --script " +
-                                file.string() + " --data-dir " + (root / player).string() +
-                                " --cloud-dir " + cloudDir.string() + " 2>&1";
+    const std::string command =
+        "PA_ZONBI_PAUSE=2 PA_ZONBI_DEATHS=5 PA_ADS_PRIMARY_FILL=0 PA_ADS_FALLBACK_FILL=0 " +
+        std::string(PA_ARENA_PATH) + " --headless" + (port ? " --realtime" : "") + " --room " +
+        room + " --script " + file.string() + " --data-dir " + (root / player).string() +
+        " --cloud-dir " + cloudDir.string() + " 2>&1";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;

@@ -168,7 +168,7 @@ void GameRuleManager::SetUpRPC(std::int16_t level) {
   stageLevel = level;
   AppManager* app = AppManager::Instance();
   if (app && app->ZonbiData && app->ZonbiData->stage < level) app->ZonbiData->stage = stageLevel;
-  zonbiNum = stageLevel * 20;
+  zonbiNum = stageLevel * ZONBI_DEATHS;
   // A copy that was told the pause is over runs the stage from its set-up, as the master does;
   // a new master then goes on with this stage instead of starting the next.
   if (state == State::Initialize) state = State::Game;

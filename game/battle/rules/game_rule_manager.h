@@ -25,6 +25,8 @@ class GameRuleManager : public Singleton<GameRuleManager>, public pa::RoomCallba
   static constexpr const char* ENEMY_MOULD = "Enemy/Enemy_0002";
   // Seconds of the pause before a stage; a test run may shorten it.
   static inline float DELAY_TIME = 10;
+  // Deaths a stage needs per stage level (stage x 20); a test run may lower it.
+  static inline int ZONBI_DEATHS = 20;
 
   pa::Handle<pa::NetworkView> networkView;
   int stageLevel = 0;
