@@ -33,7 +33,7 @@ struct SqliteCloudBackend::QueuedSave {
 };
 
 std::unique_ptr<SqliteCloudBackend> SqliteCloudBackend::Open(const std::string& path,
-                                                             std::string& error) {
+                                                             std::string& error, Work work) {
   // A first start may come before anything else made the data folder.
   std::error_code ec;
   auto folder = std::filesystem::path(path).parent_path();
@@ -53,7 +53,8 @@ std::unique_ptr<SqliteCloudBackend> SqliteCloudBackend::Open(const std::string& 
     return nullptr;
   }
   auto reader = cloud::SqliteStore::Open(path, error);
-  auto checkpointer = reader ? cloud::WalCheckpointer::Open(path, error) : nullptr;
+  auto checkpointer =
+      reader ? cloud::WalCheckpointer::Open(path, error, work == Work::OnThreads) : nullptr;
   if (!checkpointer) {
     spdlog::error("cloud: cannot open the database {}: {}", path, error);
     return nullptr;
@@ -68,31 +69,45 @@ std::unique_ptr<SqliteCloudBackend> SqliteCloudBackend::Open(const std::string& 
     pushQueue.reset();
   }
   return std::unique_ptr<SqliteCloudBackend>(
-      new SqliteCloudBackend(std::move(writer), std::move(reader), std::move(checkpointer),
+      new SqliteCloudBackend(work, std::move(writer), std::move(reader), std::move(checkpointer),
                              std::move(pushQueue), pushAfter));
 }
 
-SqliteCloudBackend::SqliteCloudBackend(std::unique_ptr<cloud::SqliteStore> writer,
+SqliteCloudBackend::SqliteCloudBackend(Work work, std::unique_ptr<cloud::SqliteStore> writer,
                                        std::unique_ptr<cloud::SqliteStore> reader,
                                        std::unique_ptr<cloud::WalCheckpointer> checkpointer,
                                        std::unique_ptr<cloud::PushQueue> pushQueue,
                                        std::int64_t pushAfter)
-    : checkpointer_(std::move(checkpointer)),
+    : work_(work),
+      checkpointer_(std::move(checkpointer)),
       writer_(std::move(writer)),
       reader_(std::move(reader)),
       pushQueue_(std::move(pushQueue)),
       pushAfter_(pushAfter) {
+  // Saves read the pages they change (an index entry that moves, a new id's place) through
+  // the writer's own mapping: it is read through first as well.
+  Run(Job([](cloud::SqliteStore& store) { store.WarmUp(); }));
+  if (work_ == Work::InPump) {
+    Run(Job([this](cloud::SqliteStore&) {
+      reader_->WarmUp();
+      readerWarm_.store(true, std::memory_order_release);
+    }));
+    return;
+  }
   warmUp_ = std::thread([this] {
     reader_->WarmUp();
     readerWarm_.store(true, std::memory_order_release);
   });
-  // Saves read the pages they change (an index entry that moves, a new id's place) through
-  // the writer's own mapping: it is read through first as well.
-  Run(Job([](cloud::SqliteStore& store) { store.WarmUp(); }));
   worker_ = std::thread([this] { WorkerLoop(); });
 }
 
 SqliteCloudBackend::~SqliteCloudBackend() {
+  if (work_ == Work::InPump) {
+    // Requests already made still run, so a save the game sent while quitting is kept.
+    while (RunNextTask()) {
+    }
+    return;
+  }
   warmUp_.join();
   {
     std::lock_guard lock(mutex_);
@@ -104,26 +119,35 @@ SqliteCloudBackend::~SqliteCloudBackend() {
 
 void SqliteCloudBackend::WorkerLoop() {
   for (;;) {
-    Job job;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
       // Requests already made still run, so a save the game sent while quitting is kept.
       if (tasks_.empty()) return;
-      if (auto* front = std::get_if<Job>(&tasks_.front())) {
-        job = std::move(*front);
-        tasks_.pop_front();
-      }
-      ++running_;
     }
-    if (job) {
-      job(*writer_);
-    } else {
-      RunSaves();
-    }
-    std::lock_guard lock(mutex_);
-    --running_;
+    RunNextTask();
   }
+}
+
+bool SqliteCloudBackend::RunNextTask() {
+  Job job;
+  {
+    std::lock_guard lock(mutex_);
+    if (tasks_.empty()) return false;
+    if (auto* front = std::get_if<Job>(&tasks_.front())) {
+      job = std::move(*front);
+      tasks_.pop_front();
+    }
+    ++running_;
+  }
+  if (job) {
+    job(*writer_);
+  } else {
+    RunSaves();
+  }
+  std::lock_guard lock(mutex_);
+  --running_;
+  return true;
 }
 
 std::unique_ptr<SqliteCloudBackend::QueuedSave> SqliteCloudBackend::NextSave() {
@@ -163,7 +187,7 @@ void SqliteCloudBackend::Run(Task task) {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
   }
-  wake_.notify_one();
+  if (work_ == Work::OnThreads) wake_.notify_one();
 }
 
 void SqliteCloudBackend::Read(Job job) {
@@ -189,6 +213,13 @@ bool SqliteCloudBackend::Idle() const {
 }
 
 void SqliteCloudBackend::Pump() {
+  if (work_ == Work::InPump) {
+    // What the worker would have done since the last frame, in the order it was asked for;
+    // what the answers below ask for waits for the next frame.
+    while (RunNextTask()) {
+    }
+    checkpointer_->CheckpointIfAsked();
+  }
   completions_.Pump();
   // Registration has nothing to reach on this machine; it finishes at once, for the
   // listeners present when it does.

@@ -6,6 +6,10 @@
 // on the caller's thread from a connection of their own (once it has read the file through, as
 // the writer's does first), unless this backend's own writes are still under way (then they
 // queue behind them, so a client reads what it wrote). Every answer comes from Pump().
+//
+// A build without threads (the page in a browser) does the same work inside Pump() instead:
+// the writes queued since the last frame, saves sharing one commit as on the worker, and the
+// log's checkpoint; nothing waits on a thread, and nothing starts one.
 
 #include <atomic>
 #include <chrono>
@@ -38,15 +42,29 @@ class SqliteCloudBackend final : public CloudBackend {
   // The database file inside a data folder.
   static constexpr const char* kFileName = "cloud.sqlite3";
 
+  // Where the backend's own work runs: on its threads (the writer, the reader's warm-up, the
+  // log's checkpoints), or inside Pump() on the game's thread.
+  enum class Work { OnThreads, InPump };
+#ifdef PA_NO_THREADS
+  static constexpr Work kDefaultWork = Work::InPump;
+#else
+  static constexpr Work kDefaultWork = Work::OnThreads;
+#endif
+
   // Opens (or creates and seeds) the database at `path`. Null with `error` on failure.
-  static std::unique_ptr<SqliteCloudBackend> Open(const std::string& path, std::string& error);
+  static std::unique_ptr<SqliteCloudBackend> Open(const std::string& path, std::string& error,
+                                                  Work work = kDefaultWork);
   ~SqliteCloudBackend() override;
 
-  void SetResponseValidation(bool on) override { validation_ = on; }
+  void SetResponseValidation(bool on) override {
+    validation_ = on;
+  }
   void SignUp(const std::string& userName, const std::string& password, DoneCallback done) override;
   void LogIn(const std::string& userName, const std::string& password, DoneCallback done) override;
   void LogOut(DoneCallback done) override;
-  const CloudUser* currentUser() const override { return user_ ? &*user_ : nullptr; }
+  const CloudUser* currentUser() const override {
+    return user_ ? &*user_ : nullptr;
+  }
 
   void Find(const CloudQuery& query, FindCallback done) override;
   void Fetch(CloudObjectPtr object, DoneCallback done) override;
@@ -54,7 +72,9 @@ class SqliteCloudBackend final : public CloudBackend {
 
   int AddRegistrationHandler(RegistrationHandler handler) override;
   int AddNotificationHandler(NotificationHandler handler) override;
-  void RemoveHandler(int id) override { push_.Remove(id); }
+  void RemoveHandler(int id) override {
+    push_.Remove(id);
+  }
 
   void Pump() override;
 
@@ -67,7 +87,9 @@ class SqliteCloudBackend final : public CloudBackend {
   bool Idle() const;
   // Whether reads have their own connection yet (it reads the file through first), for
   // benchmarks of the steady state.
-  bool ReadsWarm() const { return readerWarm_.load(std::memory_order_acquire); }
+  bool ReadsWarm() const {
+    return readerWarm_.load(std::memory_order_acquire);
+  }
   // Commits the worker made for saves so far, for tests that saves queued together share one.
   int SaveCommits() const;
 
@@ -80,7 +102,7 @@ class SqliteCloudBackend final : public CloudBackend {
   struct QueuedSave;
   using Task = std::variant<Job, std::unique_ptr<QueuedSave>>;
 
-  SqliteCloudBackend(std::unique_ptr<cloud::SqliteStore> writer,
+  SqliteCloudBackend(Work work, std::unique_ptr<cloud::SqliteStore> writer,
                      std::unique_ptr<cloud::SqliteStore> reader,
                      std::unique_ptr<cloud::WalCheckpointer> checkpointer,
                      std::unique_ptr<cloud::PushQueue> pushQueue, std::int64_t pushAfter);
@@ -94,9 +116,15 @@ class SqliteCloudBackend final : public CloudBackend {
   // Sign-up or log-in: the store's call on the worker, then the new session on the main thread.
   void StartSession(bool logIn, const std::string& userName, const std::string& password,
                     DoneCallback done);
-  void Post(std::function<void()> completion) { completions_.Post(std::move(completion)); }
+  void Post(std::function<void()> completion) {
+    completions_.Post(std::move(completion));
+  }
   void WorkerLoop();
+  // Runs the task at the front of the queue (a save with the saves queued behind it); false
+  // when there is none.
+  bool RunNextTask();
 
+  const Work work_;
   std::unique_ptr<cloud::WalCheckpointer> checkpointer_;
   std::unique_ptr<cloud::SqliteStore> writer_;  // the worker's only
   // The main thread's only once warm; until then the warm-up thread's, and reads queue.

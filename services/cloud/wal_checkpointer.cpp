@@ -4,8 +4,8 @@
 
 namespace pa::cloud {
 
-std::unique_ptr<WalCheckpointer> WalCheckpointer::Open(const std::string& path,
-                                                       std::string& error) {
+std::unique_ptr<WalCheckpointer> WalCheckpointer::Open(const std::string& path, std::string& error,
+                                                       bool ownThread) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
@@ -15,19 +15,36 @@ std::unique_ptr<WalCheckpointer> WalCheckpointer::Open(const std::string& path,
   }
   // The copy reaches the disk before the log may start over, as with a writer's own checkpoint.
   sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-  return std::unique_ptr<WalCheckpointer>(new WalCheckpointer(db));
+  return std::unique_ptr<WalCheckpointer>(new WalCheckpointer(db, ownThread));
 }
 
-WalCheckpointer::WalCheckpointer(sqlite3* db) : db_(db), thread_([this] { Loop(); }) {}
+WalCheckpointer::WalCheckpointer(sqlite3* db, bool ownThread) : db_(db) {
+  if (ownThread) thread_ = std::thread([this] { Loop(); });
+}
 
 WalCheckpointer::~WalCheckpointer() {
+  if (thread_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  sqlite3_close(db_);
+}
+
+void WalCheckpointer::Checkpoint() {
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+void WalCheckpointer::CheckpointIfAsked() {
   {
     std::lock_guard lock(mutex_);
-    stopping_ = true;
+    if (!wanted_) return;
+    wanted_ = false;
   }
-  wake_.notify_one();
-  thread_.join();
-  sqlite3_close(db_);
+  Checkpoint();
 }
 
 void WalCheckpointer::Committed(int walPages) {
@@ -36,7 +53,7 @@ void WalCheckpointer::Committed(int walPages) {
     std::lock_guard lock(mutex_);
     wanted_ = true;
   }
-  wake_.notify_one();
+  if (thread_.joinable()) wake_.notify_one();
 }
 
 void WalCheckpointer::Loop() {
@@ -46,7 +63,7 @@ void WalCheckpointer::Loop() {
     if (stopping_) return;
     wanted_ = false;
     lock.unlock();
-    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    Checkpoint();
     lock.lock();
   }
 }

@@ -14,7 +14,9 @@ using Code = CloudError::Code;
 class CloudContract : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    kind_ = GetParam() == "Embedded" ? MakeEmbeddedKind() : MakeParseKind();
+    kind_ = GetParam() == "Embedded"         ? MakeEmbeddedKind()
+            : GetParam() == "EmbeddedInPump" ? MakeEmbeddedInPumpKind()
+                                             : MakeParseKind();
     if (auto why = kind_->Unavailable(); !why.empty()) GTEST_SKIP() << why;
     kind_->SetUp();
   }
@@ -707,7 +709,7 @@ TEST_P(CloudContract, PushRegistrationFinishesOnceForEachListener) {
   EXPECT_EQ(calls, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(, CloudContract, ::testing::Values("Embedded", "Parse"),
+INSTANTIATE_TEST_SUITE_P(, CloudContract, ::testing::Values("Embedded", "EmbeddedInPump", "Parse"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

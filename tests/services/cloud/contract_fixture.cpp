@@ -89,6 +89,7 @@ namespace {
 
 class EmbeddedKind final : public BackendKind {
  public:
+  explicit EmbeddedKind(SqliteCloudBackend::Work work) : work_(work) {}
   void SetUp() override {
     dir_ = fs::temp_directory_path() / UniqueName("pa-cloud-contract-");
     fs::create_directories(dir_);
@@ -103,7 +104,8 @@ class EmbeddedKind final : public BackendKind {
   }
   std::unique_ptr<CloudBackend> NewClient() override {
     std::string error;
-    auto backend = SqliteCloudBackend::Open((dir_ / SqliteCloudBackend::kFileName).string(), error);
+    auto backend =
+        SqliteCloudBackend::Open((dir_ / SqliteCloudBackend::kFileName).string(), error, work_);
     EXPECT_TRUE(backend) << error;
     return backend;
   }
@@ -111,6 +113,7 @@ class EmbeddedKind final : public BackendKind {
   CloudAdmin& Admin() override { return *admin_; }
 
  private:
+  SqliteCloudBackend::Work work_;
   fs::path dir_;
   std::unique_ptr<CloudAdmin> admin_;
 };
@@ -190,7 +193,10 @@ class ParseKind final : public BackendKind {
 }  // namespace
 
 std::unique_ptr<BackendKind> MakeEmbeddedKind() {
-  return std::make_unique<EmbeddedKind>();
+  return std::make_unique<EmbeddedKind>(SqliteCloudBackend::Work::OnThreads);
+}
+std::unique_ptr<BackendKind> MakeEmbeddedInPumpKind() {
+  return std::make_unique<EmbeddedKind>(SqliteCloudBackend::Work::InPump);
 }
 std::unique_ptr<BackendKind> MakeParseKind() {
   return std::make_unique<ParseKind>();

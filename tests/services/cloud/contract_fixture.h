@@ -30,6 +30,8 @@ class BackendKind {
 };
 
 std::unique_ptr<BackendKind> MakeEmbeddedKind();
+// The embedded backend doing its work inside Pump(), as in a build without threads.
+std::unique_ptr<BackendKind> MakeEmbeddedInPumpKind();
 std::unique_ptr<BackendKind> MakeParseKind();
 
 // Pumps `backend` until `done` holds or 30 s pass; false on the time-out.

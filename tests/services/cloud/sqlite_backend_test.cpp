@@ -352,5 +352,107 @@ TEST_F(SqliteBackendTest, ACorruptFileIsRefusedWithAReason) {
   EXPECT_FALSE(error.empty());
 }
 
+// The same backend in a build without threads: its work happens inside Pump() and nowhere
+// else, so a frame never waits on a thread.
+class SqliteInPumpTest : public SqliteBackendTest {
+ protected:
+  std::unique_ptr<SqliteCloudBackend> OpenInPump() {
+    std::string error;
+    auto backend = SqliteCloudBackend::Open(path_, error, SqliteCloudBackend::Work::InPump);
+    EXPECT_TRUE(backend) << error;
+    return backend;
+  }
+  static CloudObjectPtr Zonbi(const std::string& userName, int stage) {
+    auto zonbi = CloudObject::Create("zonbi");
+    zonbi->Set("userName", userName);
+    zonbi->Set("stage", stage);
+    return zonbi;
+  }
+  std::size_t FoundBy(const std::string& userName) {
+    auto other = Open();  // another device on the same file
+    std::vector<CloudObjectPtr> found;
+    EXPECT_FALSE(Find(*other, CloudQuery("zonbi").WhereEqualTo("userName", userName), found));
+    return found.size();
+  }
+};
+
+std::size_t ThreadsOfThisProcess() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task"))
+    ++n;
+  return n;
+}
+
+TEST_F(SqliteInPumpTest, StartsNoThreadFromOpeningToClosingThroughACheckpoint) {
+  const std::size_t threads = ThreadsOfThisProcess();
+  auto backend = OpenInPump();
+  EXPECT_EQ(ThreadsOfThisProcess(), threads);
+  const std::string name = UniqueName("u");
+  ASSERT_FALSE(SignUp(*backend, name, "pw"));
+  const auto before = fs::file_size(path_);
+  // About 1,800 pages of the log, past the point where a checkpoint is asked for: the copy
+  // into the file happens in a pump as well.
+  constexpr int kRecords = 120, kBytes = 60000;
+  int answered = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    auto record = Zonbi(std::string(kBytes, static_cast<char>('a' + i % 26)), i);
+    backend->Save(record, [&](const CloudError& e) {
+      EXPECT_FALSE(e) << e.message;
+      ++answered;
+    });
+  }
+  ASSERT_TRUE(PumpUntil(*backend, [&] { return answered == kRecords; }));
+  backend->Pump();
+  EXPECT_GT(fs::file_size(path_), before + kRecords * kBytes / 2);
+  EXPECT_EQ(ThreadsOfThisProcess(), threads);
+  backend.reset();
+  EXPECT_EQ(ThreadsOfThisProcess(), threads);
+}
+
+// What a frame asks for is done in the next pump, saves together in one commit, and what an
+// answer asks for waits for the pump after.
+TEST_F(SqliteInPumpTest, AFramesRequestsRunInTheNextPumpAndItsSavesShareOneCommit) {
+  auto backend = OpenInPump();
+  const std::string name = UniqueName("u");
+  ASSERT_FALSE(SignUp(*backend, name, "pw"));
+  const int commits = backend->SaveCommits();
+  int saved = 0;
+  std::vector<CloudObjectPtr> found;
+  bool foundAnswered = false;
+  for (int stage = 1; stage <= 3; ++stage) {
+    backend->Save(Zonbi(name, stage), [&](const CloudError& e) {
+      EXPECT_FALSE(e) << e.message;
+      if (++saved < 3) return;
+      backend->Find(CloudQuery("zonbi").WhereEqualTo("userName", name),
+                    [&](const CloudError& e, std::vector<CloudObjectPtr> objects) {
+                      EXPECT_FALSE(e) << e.message;
+                      found = std::move(objects);
+                      foundAnswered = true;
+                    });
+    });
+  }
+  EXPECT_EQ(FoundBy(name), 0u) << "nothing is written between pumps";
+  EXPECT_EQ(backend->SaveCommits(), commits);
+
+  backend->Pump();
+  EXPECT_EQ(saved, 3);
+  EXPECT_EQ(backend->SaveCommits(), commits + 1);
+  EXPECT_EQ(FoundBy(name), 3u);
+  EXPECT_FALSE(foundAnswered) << "a call made inside an answer is answered in a later pump";
+
+  backend->Pump();
+  EXPECT_TRUE(foundAnswered);
+  EXPECT_EQ(found.size(), 3u);
+}
+
+TEST_F(SqliteInPumpTest, ASaveSentWhileQuittingIsKept) {
+  auto backend = OpenInPump();
+  const std::string name = UniqueName("u");
+  ASSERT_FALSE(SignUp(*backend, name, "pw"));
+  backend->Save(Zonbi(name, 9), nullptr);
+  backend.reset();
+  EXPECT_EQ(FoundBy(name), 1u);
+}
+
 }  // namespace
 }  // namespace pa::cloud::testing
