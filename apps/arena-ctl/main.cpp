@@ -35,8 +35,10 @@ COMMAND:
   init                           create the game's classes and their permissions
                                  (with --embedded, in a folder it makes when missing)
   check                          SQLite's integrity check of the embedded database
-  recover                        SQLite's own recovery of the embedded database into a new
-                                 file beside it; the original is only read
+  recover                        SQLite's own recovery of every row of the embedded database
+                                 that can be read, into a new file beside it; prints the
+                                 rows it holds per class, fails when it holds none; the
+                                 original is only read
   version set --android V --ios LIST --exp RATE
                                  the client version that may play, the other store's
                                  versions (comma-separated) and the experience rate in %
@@ -159,10 +161,12 @@ int RepairCommand(const std::string& command, const std::string& dir) {
       std::cout << line << "\n";
     return findings.size() == 1 && findings[0] == "ok" ? 0 : 1;
   }
-  const std::string recovered = pa::cloud::RecoverDatabase(path, error);
-  if (recovered.empty()) return Fail(error);
-  std::cout << "recovered into " << recovered << "\n"
-            << "the original is unchanged; check the new file, then, with no game running, "
+  const pa::cloud::RecoveredDatabase recovered = pa::cloud::RecoverDatabase(path, error);
+  if (!recovered) return Fail(error);
+  std::cout << "recovered into " << recovered.path << "\n";
+  for (const auto& rows : recovered.rows)
+    std::cout << "  " << rows.what << ": " << rows.count << "\n";
+  std::cout << "the original is unchanged; check the new file, then, with no game running, "
                "move it to "
             << path << "\n";
   return 0;

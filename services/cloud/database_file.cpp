@@ -1,6 +1,7 @@
 #include "services/cloud/database_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -60,11 +61,37 @@ DatabaseProblem CheckCompanion(const std::string& path) {
   return {};
 }
 
+// A name that opens the database at `path` for reading only. Without a "-wal" file beside it
+// the file alone holds every row, so it is read as immutable: SQLite then makes no "-shm" or
+// "-wal" of its own beside a file it only reads. With one, SQLite must read it too.
+std::string ReadOnlyUri(const std::string& path) {
+  std::string uri = "file:";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      const auto byte = static_cast<unsigned char>(c);
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 15];
+    } else {
+      uri += c;
+    }
+  }
+  std::error_code ec;
+  uri += std::filesystem::exists(path + "-wal", ec) ? "?mode=ro" : "?mode=ro&immutable=1";
+  return uri;
+}
+
+int OpenReadOnly(const std::string& path, sqlite3** db) {
+  return sqlite3_open_v2(ReadOnlyUri(path).c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                         nullptr);
+}
+
 // The format stored in the database, or 0 when it has none yet; read without writing.
 DatabaseProblem CheckStoredFormat(const std::string& path) {
   sqlite3* db = nullptr;
   DatabaseProblem problem;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  if (OpenReadOnly(path, &db) != SQLITE_OK) {
     problem = Problem(Kind::Other, db ? sqlite3_errmsg(db) : "out of memory");
   } else {
     sqlite3_stmt* st = nullptr;
@@ -139,7 +166,7 @@ bool CheckDatabaseIntegrity(const std::string& path, std::vector<std::string>& f
   findings.clear();
   sqlite3* db = nullptr;
   bool ran = false;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  if (OpenReadOnly(path, &db) != SQLITE_OK) {
     error = db ? sqlite3_errmsg(db) : "out of memory";
   } else {
     sqlite3_stmt* st = nullptr;
@@ -190,9 +217,106 @@ bool Succeeded(pid_t pid) {
   return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Passes the reader's SQL on to the writer. A ".dump" that met an unreadable page ends in
+// "ROLLBACK; -- due to errors", which would throw away every row it did read: that last line
+// becomes a COMMIT.
+void PassOn(int from, int to) {
+  constexpr std::string_view kRollback = "ROLLBACK; -- due to errors\n";
+  std::string held;  // the text from the start of its last line, which may be the ROLLBACK
+  auto write = [to](std::string_view text) {
+    while (!text.empty()) {
+      const ssize_t put = ::write(to, text.data(), text.size());
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return;  // the writer is gone; its status tells
+      text.remove_prefix(static_cast<std::size_t>(put));
+    }
+  };
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    held.append(buffer.data(), static_cast<std::size_t>(got));
+    if (held.size() < 2) continue;
+    const std::size_t lastLine = held.rfind('\n', held.size() - 2);
+    if (lastLine == std::string::npos) continue;
+    write(std::string_view(held).substr(0, lastLine + 1));
+    held.erase(0, lastLine + 1);
+  }
+  write(held == kRollback ? std::string_view("COMMIT;\n") : std::string_view(held));
+}
+
+// The rows of the database at `path`: its accounts, then its objects class by class.
+RecoveredDatabase CountRows(const std::string& path) {
+  RecoveredDatabase counted;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    auto query = [&](const char* sql, const char* what) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return;
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        const std::int64_t count = sqlite3_column_int64(st, 1);
+        counted.rows.push_back({what ? what : name ? name : "", count});
+        counted.total += count;
+      }
+      sqlite3_finalize(st);
+    };
+    query("SELECT NULL, count(*) FROM cloud_user", "accounts");
+    query("SELECT class, count(*) FROM cloud_object GROUP BY class ORDER BY class", nullptr);
+  }
+  sqlite3_close(db);
+  return counted;
+}
+
+// One way of the shell's (".recover" or ".dump") from `source` into the new file `target`.
+// False with `error` when the shell could not be started.
+bool RunShell(const char* how, const std::string& source, const std::string& target,
+              std::string& error) {
+  int toUs[2];
+  int toWriter[2];
+  if (::pipe2(toUs, O_CLOEXEC) != 0) {
+    error = std::string("pipe: ") + std::strerror(errno);
+    return false;
+  }
+  if (::pipe2(toWriter, O_CLOEXEC) != 0) {
+    error = std::string("pipe: ") + std::strerror(errno);
+    ::close(toUs[0]);
+    ::close(toUs[1]);
+    return false;
+  }
+  // A shell without a working ".recover" says so on its error stream; the ".dump" after it
+  // speaks.
+  const bool quiet = std::string_view(how) == ".recover";
+  const int silence = quiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+  const pid_t reader =
+      Spawn({"sqlite3", "-readonly", ReadOnlyUri(source), how}, -1, toUs[1], silence, error);
+  if (silence >= 0) ::close(silence);
+  ::close(toUs[1]);
+  const pid_t writer =
+      reader < 0 ? -1 : Spawn({"sqlite3", "-batch", target}, toWriter[0], -1, -1, error);
+  ::close(toWriter[0]);
+  if (writer >= 0) {
+    // A writer that stops early must not end this program with SIGPIPE.
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    PassOn(toUs[0], toWriter[1]);
+    ::sigaction(SIGPIPE, &before, nullptr);
+  }
+  ::close(toUs[0]);
+  ::close(toWriter[1]);
+  // A shell that met damage exits with an error after writing what it could read: what
+  // counts is what the new file holds.
+  if (reader >= 0) Succeeded(reader);
+  if (writer >= 0) Succeeded(writer);
+  return reader >= 0 && writer >= 0;
+}
+
 }  // namespace
 
-std::string RecoverDatabase(const std::string& path, std::string& error) {
+RecoveredDatabase RecoverDatabase(const std::string& path, std::string& error) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     error = path + " is not a file";
@@ -207,32 +331,19 @@ std::string RecoverDatabase(const std::string& path, std::string& error) {
     error = target + " already exists";
     return {};
   }
-  // The damaged file is opened read only; what it still holds goes into the new one as SQL:
-  // the shell's ".recover" where this SQLite has it, else its ".dump", which also reads on past
-  // the pages it cannot.
+  // The shell's ".recover" where this SQLite has one that works, else its ".dump".
   for (const char* how : {".recover", ".dump"}) {
     error.clear();
     std::filesystem::remove(target, ec);
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-      error = std::string("pipe: ") + std::strerror(errno);
-      return {};
+    if (!RunShell(how, path, target, error)) return {};
+    RecoveredDatabase recovered = CountRows(target);
+    if (recovered.total > 0) {
+      recovered.path = target;
+      return recovered;
     }
-    // A shell without ".recover" says so on its error stream; the ".dump" after it speaks.
-    const bool quiet = std::string_view(how) == ".recover";
-    const int silence = quiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
-    const pid_t reader = Spawn({"sqlite3", "-readonly", path, how}, -1, pipeFds[1], silence, error);
-    if (silence >= 0) ::close(silence);
-    ::close(pipeFds[1]);
-    const pid_t writer = reader < 0 ? -1 : Spawn({"sqlite3", target}, pipeFds[0], -1, -1, error);
-    ::close(pipeFds[0]);
-    const bool read = reader >= 0 && Succeeded(reader);
-    const bool written = writer >= 0 && Succeeded(writer);
-    if (reader < 0) return {};
-    if (read && written && std::filesystem::exists(target, ec)) return target;
   }
   std::filesystem::remove(target, ec);
-  if (error.empty()) error = "SQLite could not recover anything from " + path;
+  error = "SQLite could not read a single account or object from " + path;
   return {};
 }
 

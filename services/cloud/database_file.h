@@ -42,12 +42,27 @@ DatabaseProblem CheckDatabaseFile(const std::string& path);
 
 // For operators: SQLite's integrity check of the database at `path`, read only. `findings`
 // gets what it reports ("ok" alone when the file is sound). False when it could not run.
+// Leaves no "-wal" or "-shm" file beside `path` that was not there before.
 bool CheckDatabaseIntegrity(const std::string& path, std::vector<std::string>& findings,
                             std::string& error);
 
-// For operators: SQLite's own recovery (the sqlite3 shell's ".recover") of what can be read
-// from `path` into a new file beside it; `path` is only read. The new file's path, or empty
-// with `error`.
-std::string RecoverDatabase(const std::string& path, std::string& error);
+struct RecoveredDatabase {
+  struct Rows {
+    std::string what;  // "accounts", or a class of objects
+    std::int64_t count = 0;
+  };
+  std::string path;        // the new file; empty when nothing could be recovered
+  std::vector<Rows> rows;  // accounts first, then each class by name
+  std::int64_t total = 0;
+
+  explicit operator bool() const { return !path.empty(); }
+};
+
+// For operators: SQLite's own recovery (the sqlite3 shell's ".recover", else its ".dump",
+// which reads on past the pages it cannot) of every row that can be read from `path`, into a
+// new file beside it. `path` is only read, and no "-wal" or "-shm" file is left beside it that
+// was not there before. The new file is opened and its rows counted; when it holds none, it
+// is removed and `error` says why.
+RecoveredDatabase RecoverDatabase(const std::string& path, std::string& error);
 
 }  // namespace pa::cloud

@@ -85,9 +85,16 @@ if [ "$kind" = embedded ]; then
   out=$(run recover 2>/dev/null) || fail "recover failed: $out"
   recovered=$(sed -n 's/^recovered into //p' <<<"$out")
   [ -f "$recovered" ] || fail "recover made no file: $out"
+  grep -qx "  version: 1" <<<"$out" || fail "recover did not count the version record: $out"
+  grep -qx "  eventboss: 2" <<<"$out" || fail "recover did not count the bosses: $out"
   [ "$(md5sum <"$db")" = "$before" ] || fail "check or recover changed the damaged file"
   mkdir "$work/mended"
   cp "$recovered" "$work/mended/cloud.sqlite3"
   [ "$("$ctl" --embedded "$work/mended" check)" = ok ] || fail "the recovered file is not sound"
+  [ "$(ls "$work/data" | grep -c -e '-wal$' -e '-shm$')" = 0 ] || fail "check or recover left companions"
+  # Bytes that never were a database: nothing recovered, a failing status, no new file.
+  head -c 65536 /dev/urandom >"$work/mended/cloud.sqlite3"
+  if out=$("$ctl" --embedded "$work/mended" recover 2>&1); then fail "recovered random bytes: $out"; fi
+  [ "$(ls "$work/mended")" = cloud.sqlite3 ] || fail "a failed recovery left files: $(ls "$work/mended")"
 fi
 echo "arena-ctl drives the $kind backend"
