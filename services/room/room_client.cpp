@@ -1,13 +1,11 @@
 #include "services/room/room_client.h"
 
-#include <enet/enet.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <chrono>
 #include <map>
 
-#include "services/room/enet_library.h"
 #include "services/room/protocol.h"
 #include "services/room/sync_schedule.h"
 
@@ -20,10 +18,9 @@ enum class Link { Down, Connecting, Greeting, Up, Closing };
 
 }  // namespace
 
-struct EnetRoomClient::Impl {
-  ClientSettings settings;
-  ENetHost* host = nullptr;
-  ENetPeer* peer = nullptr;
+struct LinkRoomClient::Impl final : ClientLink::Events {
+  std::unique_ptr<ClientLink> transport;
+  bool open = false;  // the transport is connecting or connected
   Link link = Link::Down;
   DisconnectCause closeCause = DisconnectCause::None;
   Clock::time_point closeDeadline;
@@ -55,15 +52,13 @@ struct EnetRoomClient::Impl {
 
   std::vector<std::uint8_t> scratch;
 
-  explicit Impl(ClientSettings s) : settings(std::move(s)) {}
+  explicit Impl(std::unique_ptr<ClientLink> t) : transport(std::move(t)) {}
 
   ~Impl() { Close(); }
 
   void Close() {
-    if (peer) enet_peer_reset(peer);
-    peer = nullptr;
-    if (host) enet_host_destroy(host);
-    host = nullptr;
+    if (open) transport->Reset();
+    open = false;
   }
 
   // ---- callbacks ----
@@ -83,16 +78,10 @@ struct EnetRoomClient::Impl {
   // ---- sending ----
 
   bool Send(const Message& message, bool reliable) {
-    if (link != Link::Up || !peer) return false;
+    if (link != Link::Up || !open) return false;
     scratch.clear();
     Encode(message, scratch);
-    auto* packet = enet_packet_create(scratch.data(), scratch.size(),
-                                      reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-    if (enet_peer_send(peer, reliable ? kReliableChannel : kSyncChannel, packet) != 0) {
-      enet_packet_destroy(packet);
-      return false;
-    }
-    return true;
+    return transport->Send(scratch, reliable ? Delivery::Reliable : Delivery::State);
   }
 
   bool Controls(const NetObject& o) const {
@@ -234,8 +223,17 @@ struct EnetRoomClient::Impl {
     spdlog::debug("room: ignored a client's message from the server");
   }
 
-  void Receive(const ENetPacket* packet) {
-    auto decoded = Decode({packet->data, packet->dataLength});
+  // ---- the link ----
+
+  void OnLinkUp() override {
+    link = Link::Greeting;
+    scratch.clear();
+    Encode(HelloMsg{gameVersion, playerName}, scratch);
+    transport->Send(scratch, Delivery::Reliable);
+  }
+
+  void OnLinkMessage(std::span<const std::uint8_t> bytes) override {
+    auto decoded = Decode(bytes);
     if (!decoded.message) {
       spdlog::warn("room: dropped a malformed message from the server: {}",
                    DecodeErrorName(decoded.error));
@@ -252,43 +250,26 @@ struct EnetRoomClient::Impl {
     syncSchedule.Sent(now);
   }
 
+  void OnLinkDown(LinkEnd end) override {
+    open = false;
+    DisconnectCause cause = closeCause;
+    if (cause == DisconnectCause::None)
+      cause = link == Link::Connecting || end == LinkEnd::Unreachable
+                  ? DisconnectCause::ServerUnreachable
+              : end == LinkEnd::Timeout ? DisconnectCause::Timeout
+                                        : DisconnectCause::ServerClosed;
+    if (link == Link::Closing) cause = DisconnectCause::ClientRequest;
+    WentDown(cause);
+  }
+
   void Pump() {
     auto queued = std::move(deferred);
     deferred.clear();
     for (auto& f : queued)
       f();
-    if (!host) return;
-    ENetEvent event;
-    while (host && enet_host_service(host, &event, 0) > 0) {
-      switch (event.type) {
-        case ENET_EVENT_TYPE_CONNECT:
-          link = Link::Greeting;
-          scratch.clear();
-          Encode(HelloMsg{gameVersion, playerName}, scratch);
-          enet_peer_send(
-              peer, kReliableChannel,
-              enet_packet_create(scratch.data(), scratch.size(), ENET_PACKET_FLAG_RELIABLE));
-          break;
-        case ENET_EVENT_TYPE_RECEIVE:
-          Receive(event.packet);
-          enet_packet_destroy(event.packet);
-          break;
-        case ENET_EVENT_TYPE_DISCONNECT: {
-          DisconnectCause cause = closeCause;
-          if (cause == DisconnectCause::None)
-            cause = link == Link::Connecting ? DisconnectCause::ServerUnreachable
-                    : event.data == 0        ? DisconnectCause::Timeout
-                                             : DisconnectCause::ServerClosed;
-          if (link == Link::Closing) cause = DisconnectCause::ClientRequest;
-          peer = nullptr;
-          WentDown(cause);
-          break;
-        }
-        case ENET_EVENT_TYPE_NONE:
-          break;
-      }
-    }
-    if (!host) return;
+    if (!open) return;
+    transport->Poll(*this);
+    if (!open) return;
     const auto now = Clock::now();
     if (link == Link::Closing && now >= closeDeadline) {
       // The server did not acknowledge the goodbye; do not keep the player waiting.
@@ -296,83 +277,73 @@ struct EnetRoomClient::Impl {
       return;
     }
     SendPendingSync(now);
-    enet_host_flush(host);
+    transport->Flush();
   }
 };
 
-EnetRoomClient::EnetRoomClient(ClientSettings settings)
-    : impl_(std::make_unique<Impl>(std::move(settings))) {}
+LinkRoomClient::LinkRoomClient(std::unique_ptr<ClientLink> link)
+    : impl_(std::make_unique<Impl>(std::move(link))) {}
 
-EnetRoomClient::~EnetRoomClient() = default;
+LinkRoomClient::~LinkRoomClient() = default;
 
-void EnetRoomClient::Pump() {
+void LinkRoomClient::Pump() {
   impl_->Pump();
 }
 
-void EnetRoomClient::SetPlayerName(std::string name) {
+void LinkRoomClient::SetPlayerName(std::string name) {
   impl_->playerName = std::move(name);
 }
-const std::string& EnetRoomClient::playerName() const {
+const std::string& LinkRoomClient::playerName() const {
   return impl_->playerName;
 }
 
-bool EnetRoomClient::ConnectUsingSettings(std::string gameVersion) {
+bool LinkRoomClient::ConnectUsingSettings(std::string gameVersion) {
   auto& d = *impl_;
   if (d.link != Link::Down) return false;
   d.gameVersion = std::move(gameVersion);
   d.closeCause = DisconnectCause::None;
-  auto fail = [&d](const char* why) {
-    spdlog::warn("room: cannot connect to {}:{}: {}", d.settings.host, d.settings.port, why);
-    d.Close();
+  std::string why;
+  if (!d.transport->Open(&why)) {
+    spdlog::warn("room: cannot connect to {}: {}", d.transport->describe(), why);
     d.deferred.push_back([&d] {
       d.Tell([](RoomCallbacks& t) { t.OnDisconnected(DisconnectCause::ServerUnreachable); });
     });
     return false;
-  };
-  if (!EnetLibrary::Acquire()) return fail("ENet failed to start");
-  ENetAddress address;
-  if (enet_address_set_host(&address, d.settings.host.c_str()) != 0) return fail("bad address");
-  address.port = d.settings.port;
-  d.host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
-  if (!d.host) return fail("no local socket");
-  d.host->maximumPacketSize = 1024 * 1024;
-  d.peer = enet_host_connect(d.host, &address, kChannelCount, kProtocolVersion);
-  if (!d.peer) return fail("no peer");
-  enet_peer_timeout(d.peer, 0, d.settings.timeoutMs, d.settings.timeoutMs);
+  }
+  d.open = true;
   d.link = Link::Connecting;
   return true;
 }
 
-void EnetRoomClient::Disconnect() {
+void LinkRoomClient::Disconnect() {
   auto& d = *impl_;
   if (d.link == Link::Down || d.link == Link::Closing) return;
-  if (d.link == Link::Connecting || !d.peer) {
+  if (d.link == Link::Connecting || !d.open) {
     d.Close();
     d.link = Link::Closing;
     d.closeDeadline = Clock::now();
-    d.host = nullptr;
     d.deferred.push_back([&d] { d.WentDown(DisconnectCause::ClientRequest); });
     return;
   }
-  enet_peer_disconnect(d.peer, 0);
+  d.transport->Close();
   d.link = Link::Closing;
   d.closeDeadline = Clock::now() + std::chrono::milliseconds(1000);
 }
 
-void EnetRoomClient::SetSendRate(int perSecond) {
+void LinkRoomClient::SetSendRate(int perSecond) {
   impl_->syncSchedule.SetRate(perSecond);
 }
-int EnetRoomClient::sendRate() const {
+int LinkRoomClient::sendRate() const {
   return impl_->syncSchedule.rate();
 }
-bool EnetRoomClient::isConnected() const {
+bool LinkRoomClient::isConnected() const {
   return impl_->link == Link::Up;
 }
-bool EnetRoomClient::inLobby() const {
+bool LinkRoomClient::inLobby() const {
   return impl_->inLobby;
 }
 
-bool EnetRoomClient::JoinOrCreateRoom(const std::string& name, const RoomOptions& options) {
+bool LinkRoomClient::JoinOrCreateRoom(const std::string& name, const RoomOptions& options) {
   auto& d = *impl_;
   if (d.link != Link::Up || !d.inLobby || d.joining || d.inRoom) return false;
   if (!d.Send(JoinOrCreateMsg{name, options.maxPlayers, options.publishUserId}, true)) return false;
@@ -380,82 +351,82 @@ bool EnetRoomClient::JoinOrCreateRoom(const std::string& name, const RoomOptions
   return true;
 }
 
-bool EnetRoomClient::LeaveRoom() {
+bool LinkRoomClient::LeaveRoom() {
   auto& d = *impl_;
   if (!d.inRoom || d.leaving) return false;
   d.leaving = d.Send(LeaveMsg{}, true);
   return d.leaving;
 }
 
-bool EnetRoomClient::inRoom() const {
+bool LinkRoomClient::inRoom() const {
   return impl_->inRoom;
 }
-const std::string& EnetRoomClient::roomName() const {
+const std::string& LinkRoomClient::roomName() const {
   return impl_->roomName;
 }
-int EnetRoomClient::roomMaxPlayers() const {
+int LinkRoomClient::roomMaxPlayers() const {
   return impl_->maxPlayers;
 }
-int EnetRoomClient::playerCount() const {
+int LinkRoomClient::playerCount() const {
   return static_cast<int>(impl_->players.size());
 }
 
-std::vector<RoomPlayer> EnetRoomClient::playerList() const {
+std::vector<RoomPlayer> LinkRoomClient::playerList() const {
   std::vector<RoomPlayer> list;
   for (const auto& p : impl_->players)
     list.push_back(impl_->ToPlayer(p));
   return list;
 }
 
-std::optional<RoomPlayer> EnetRoomClient::FindPlayer(int actorNumber) const {
+std::optional<RoomPlayer> LinkRoomClient::FindPlayer(int actorNumber) const {
   for (const auto& p : impl_->players)
     if (p.actor == actorNumber) return impl_->ToPlayer(p);
   return std::nullopt;
 }
 
-std::optional<RoomPlayer> EnetRoomClient::localPlayer() const {
+std::optional<RoomPlayer> LinkRoomClient::localPlayer() const {
   if (!impl_->inRoom) return std::nullopt;
   return FindPlayer(impl_->actor);
 }
 
-std::optional<RoomPlayer> EnetRoomClient::masterClient() const {
+std::optional<RoomPlayer> LinkRoomClient::masterClient() const {
   if (!impl_->inRoom) return std::nullopt;
   return FindPlayer(impl_->master);
 }
 
-bool EnetRoomClient::isMasterClient() const {
+bool LinkRoomClient::isMasterClient() const {
   return impl_->inRoom && impl_->actor == impl_->master;
 }
 
-void EnetRoomClient::AddCallbackTarget(RoomCallbacks* target) {
+void LinkRoomClient::AddCallbackTarget(RoomCallbacks* target) {
   auto& t = impl_->targets;
   if (std::find(t.begin(), t.end(), target) == t.end()) t.push_back(target);
 }
 
-void EnetRoomClient::RemoveCallbackTarget(RoomCallbacks* target) {
+void LinkRoomClient::RemoveCallbackTarget(RoomCallbacks* target) {
   std::erase(impl_->targets, target);
 }
 
-int EnetRoomClient::AddEventHandler(std::function<void(const RoomEvent&)> handler) {
+int LinkRoomClient::AddEventHandler(std::function<void(const RoomEvent&)> handler) {
   const int id = impl_->nextHandler++;
   impl_->eventHandlers.emplace_back(id, std::move(handler));
   return id;
 }
 
-void EnetRoomClient::RemoveEventHandler(int id) {
+void LinkRoomClient::RemoveEventHandler(int id) {
   std::erase_if(impl_->eventHandlers, [id](const auto& h) { return h.first == id; });
 }
 
-void EnetRoomClient::SetObjectListener(RoomObjectListener* listener) {
+void LinkRoomClient::SetObjectListener(RoomObjectListener* listener) {
   impl_->listener = listener;
 }
 
-bool EnetRoomClient::RaiseEvent(std::uint8_t code, const RoomValues& content) {
+bool LinkRoomClient::RaiseEvent(std::uint8_t code, const RoomValues& content) {
   if (!impl_->inRoom) return false;
   return impl_->Send(EventMsg{code, content}, true);
 }
 
-int EnetRoomClient::Instantiate(std::string_view path, const NetVector3& position,
+int LinkRoomClient::Instantiate(std::string_view path, const NetVector3& position,
                                 const NetQuaternion& rotation, std::uint8_t group,
                                 bool roomObject) {
   auto& d = *impl_;
@@ -478,7 +449,7 @@ int EnetRoomClient::Instantiate(std::string_view path, const NetVector3& positio
   return viewId;
 }
 
-void EnetRoomClient::Destroy(int viewId) {
+void LinkRoomClient::Destroy(int viewId) {
   auto& d = *impl_;
   auto it = d.objects.find(viewId);
   if (it == d.objects.end() || !d.Controls(it->second)) return;
@@ -487,27 +458,27 @@ void EnetRoomClient::Destroy(int viewId) {
   d.Send(DestroyMsg{viewId}, true);
 }
 
-std::optional<NetObject> EnetRoomClient::FindObject(int viewId) const {
+std::optional<NetObject> LinkRoomClient::FindObject(int viewId) const {
   auto it = impl_->objects.find(viewId);
   if (it == impl_->objects.end()) return std::nullopt;
   return it->second;
 }
 
-void EnetRoomClient::Rpc(int viewId, std::string_view method, RpcTarget target,
+void LinkRoomClient::Rpc(int viewId, std::string_view method, RpcTarget target,
                          const RoomValues& args) {
   auto& d = *impl_;
   if (!d.inRoom) return;
   d.Send(RpcMsg{viewId, std::string(method), static_cast<std::uint8_t>(target), 0, args}, true);
 }
 
-void EnetRoomClient::RpcTo(int viewId, std::string_view method, int actorNumber,
+void LinkRoomClient::RpcTo(int viewId, std::string_view method, int actorNumber,
                            const RoomValues& args) {
   auto& d = *impl_;
   if (!d.inRoom) return;
   d.Send(RpcMsg{viewId, std::string(method), kTargetActor, actorNumber, args}, true);
 }
 
-void EnetRoomClient::Sync(int viewId, const SyncState& state) {
+void LinkRoomClient::Sync(int viewId, const SyncState& state) {
   auto& d = *impl_;
   auto it = d.objects.find(viewId);
   if (it == d.objects.end() || !d.Controls(it->second)) return;
@@ -515,17 +486,15 @@ void EnetRoomClient::Sync(int viewId, const SyncState& state) {
   d.pendingSync[viewId] = state;
 }
 
-const std::string& EnetRoomClient::UserId() const {
+const std::string& LinkRoomClient::UserId() const {
   return impl_->userId;
 }
 
-void EnetRoomClient::SendRawForTest(const std::uint8_t* data, std::size_t size, bool reliable) {
+void LinkRoomClient::SendRawForTest(const std::uint8_t* data, std::size_t size, bool reliable) {
   auto& d = *impl_;
-  if (!d.peer) return;
-  auto* packet = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-  if (enet_peer_send(d.peer, reliable ? kReliableChannel : kSyncChannel, packet) != 0)
-    enet_packet_destroy(packet);
-  enet_host_flush(d.host);
+  if (!d.open) return;
+  d.transport->Send({data, size}, reliable ? Delivery::Reliable : Delivery::State);
+  d.transport->Flush();
 }
 
 }  // namespace pa::room

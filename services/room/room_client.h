@@ -1,12 +1,14 @@
 #pragma once
-// The room client over ENet, behind pa::RoomClient. It never blocks: Pump() services the
-// connection once per frame and runs every callback there, in the order the server sent.
+// The room client behind pa::RoomClient, over any link to a server. It never blocks: Pump()
+// services the link once per frame and runs every callback there, in the order the server
+// sent.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/room.h"
+#include "services/room/client_link.h"
 
 namespace pa::room {
 
@@ -16,12 +18,12 @@ struct ClientSettings {
   std::uint32_t timeoutMs = 10000;  // a silent server counts as gone after this
 };
 
-class EnetRoomClient final : public RoomClient {
+class LinkRoomClient : public RoomClient {
  public:
-  explicit EnetRoomClient(ClientSettings settings);
-  ~EnetRoomClient() override;
-  EnetRoomClient(const EnetRoomClient&) = delete;
-  EnetRoomClient& operator=(const EnetRoomClient&) = delete;
+  explicit LinkRoomClient(std::unique_ptr<ClientLink> link);
+  ~LinkRoomClient() override;
+  LinkRoomClient(const LinkRoomClient&) = delete;
+  LinkRoomClient& operator=(const LinkRoomClient&) = delete;
 
   // Services the connection and delivers what arrived; the engine calls it in step 2.
   void Pump();
@@ -72,5 +74,14 @@ class EnetRoomClient final : public RoomClient {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The native game's client: the room protocol over ENet (UDP) to `settings`.
+class EnetRoomClient final : public LinkRoomClient {
+ public:
+  explicit EnetRoomClient(ClientSettings settings);
+};
+
+// The link under EnetRoomClient, for a client that picks its transport.
+std::unique_ptr<ClientLink> MakeEnetClientLink(ClientSettings settings);
 
 }  // namespace pa::room

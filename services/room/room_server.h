@@ -1,7 +1,6 @@
 #pragma once
-// The room server: one single-threaded event loop over one or more ENet hosts. It keeps the
-// rooms, relays remote calls, events and objects between the players of a room, stamps each
-// message with its sender's actor number and drops what a sender may not do.
+// The room server: one single-threaded event loop over its listeners (ENet hosts sharing one
+// UDP port) and the rooms of RoomCore.
 
 #include <atomic>
 #include <cstdint>
@@ -9,45 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "services/room/server_settings.h"
+
 namespace pa::room {
-
-struct ServerSettings {
-  std::string bindHost = "127.0.0.1";
-  std::uint16_t port = 5055;  // 0: any free port (one host only)
-  std::size_t maxPeers = 4000;
-  std::size_t sockets = 0;  // sharing the port; 0: one per 512 peers
-  std::size_t maxRooms = 2000;
-  std::uint8_t maxPlayersCap = 16;  // a room asking for 0 or more gets this
-  std::size_t maxPlayerName = 32;   // bytes
-  std::size_t maxRoomName = 64;
-  std::size_t maxGameVersion = 32;
-  std::size_t maxPath = 128;
-  std::size_t maxMethod = 64;
-  std::size_t maxPayload = 1200;  // bytes of one message
-  std::size_t maxObjectsPerRoom = 256;
-  double messagesPerSecond = 120;   // per peer, burst of one second
-  std::uint32_t timeoutMs = 10000;  // a silent peer is dropped after this
-  std::uint32_t helloTimeoutMs = 5000;
-  std::size_t socketBuffer = 8 * 1024 * 1024;  // bytes, per host socket
-  int tickHz = 30;                             // synchronisation is coalesced per tick
-  int statsSeconds = 10;
-  bool statsToStdout = false;
-};
-
-// What the server counts; per-second figures cover the last stats interval.
-struct ServerMetrics {
-  std::size_t peers = 0;
-  std::size_t rooms = 0;
-  std::uint64_t messagesIn = 0;
-  std::uint64_t messagesOut = 0;
-  std::uint64_t dropsMalformed = 0;
-  std::uint64_t dropsRate = 0;
-  std::uint64_t dropsRefused = 0;  // ownership and permission refusals
-  std::uint64_t timeouts = 0;
-  std::uint64_t joins = 0;
-  double relayP99Us = 0;  // receipt to relay queued, last interval
-  double relayMaxUs = 0;
-};
 
 class RoomServer {
  public:
