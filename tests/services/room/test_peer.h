@@ -1,5 +1,6 @@
 #pragma once
-// A room client in the test process that writes down everything it is told, in order.
+// A room client in the test process that writes down everything it is told, in order: over
+// ENet to a server's port, or over a link of the test's choice.
 
 #include <chrono>
 #include <memory>
@@ -22,7 +23,10 @@ struct Rpc {
 class TestPeer : public RoomCallbacks, public RoomObjectListener {
  public:
   TestPeer(std::uint16_t port, std::string name, std::uint32_t timeoutMs = 1500)
-      : client(ClientSettings{"127.0.0.1", port, timeoutMs}) {
+      : TestPeer(MakeEnetClientLink(ClientSettings{"127.0.0.1", port, timeoutMs}),
+                 std::move(name)) {}
+  TestPeer(std::unique_ptr<ClientLink> link, std::string name)
+      : owned_(std::make_unique<LinkRoomClient>(std::move(link))), client(*owned_) {
     client.SetPlayerName(std::move(name));
     client.AddCallbackTarget(this);
     client.SetObjectListener(this);
@@ -73,7 +77,11 @@ class TestPeer : public RoomCallbacks, public RoomObjectListener {
     return false;
   }
 
-  EnetRoomClient client;
+ private:
+  std::unique_ptr<LinkRoomClient> owned_;
+
+ public:
+  LinkRoomClient& client;
   std::vector<std::string> log;
   std::vector<NetObject> objects;
   std::vector<Rpc> rpcs;
