@@ -167,7 +167,8 @@ void BuildCreateScene() {
   auto* input = field->gameObject()->AddComponent<InputField>();
   input->SetTextComponent(typed);
   input->SetPlaceholder(placeholder->gameObject());
-  input->SetCharacterLimit(PLAYER_NAME_LIMIT);
+  // No limit on the entry itself: it would cut an 11th character silently and count the
+  // blanks that are trimmed; the name check refuses a long name with a word instead.
   Text* count = ui::MakeLabel("Count", canvas->transform(), "0/10", 34, {250, -40}, {200, 60},
                               kHint, TextAnchor::MiddleRight);
 

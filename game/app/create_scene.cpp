@@ -8,17 +8,6 @@
 #include "game/app/scene_manager.h"
 #include "game/records/player_data.h"
 
-namespace {
-
-std::size_t CountCharacters(const std::string& text) {
-  std::size_t n = 0;
-  for (unsigned char c : text)
-    n += (c & 0xC0) != 0x80 ? 1 : 0;
-  return n;
-}
-
-}  // namespace
-
 void CreateScene::Awake() {
   AppManager::Instance()->LoadManager->SetLoading(false);
   if (inputField) inputField->onEndEdit.Add(this, &CreateScene::OnEndEdit);
@@ -37,7 +26,7 @@ void CreateScene::Update() {
   const bool focused = field->isFocused() && !creating;
   if (focusFrame) focusFrame->SetActive(focused);
   if (countText) {
-    countText->SetText(std::to_string(CountCharacters(field->text())) + "/" +
+    countText->SetText(std::to_string(PlayerNameLength(field->text())) + "/" +
                        std::to_string(PLAYER_NAME_LIMIT));
   }
   // The caret goes after the text; the entry sets the text again on every change.

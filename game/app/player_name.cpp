@@ -32,7 +32,31 @@ bool IsControlOrFormat(char32_t c) {
          (c >= 0xE0000 && c <= 0xE01EF);
 }
 
+// The code points from `from` to `to` once the blanks at either end are left out.
+void Trim(const std::vector<char32_t>& codes, std::size_t& from, std::size_t& to) {
+  from = 0;
+  to = codes.size();
+  while (from < to && IsBlank(codes[from]))
+    ++from;
+  while (to > from && IsBlank(codes[to - 1]))
+    --to;
+}
+
 }  // namespace
+
+int PlayerNameLength(std::string_view typed) {
+  std::vector<char32_t> codes;
+  std::vector<std::size_t> starts;
+  if (!Decode(typed, codes, starts)) {
+    int n = 0;
+    for (const unsigned char c : typed)
+      n += (c & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+  }
+  std::size_t from = 0, to = 0;
+  Trim(codes, from, to);
+  return static_cast<int>(to - from);
+}
 
 PlayerNameCheck CheckPlayerName(std::string_view typed) {
   PlayerNameCheck check;
@@ -42,11 +66,8 @@ PlayerNameCheck CheckPlayerName(std::string_view typed) {
     check.problem = NAME_CONTROL_TEXT;
     return check;
   }
-  std::size_t from = 0, to = codes.size();
-  while (from < to && IsBlank(codes[from]))
-    ++from;
-  while (to > from && IsBlank(codes[to - 1]))
-    --to;
+  std::size_t from = 0, to = 0;
+  Trim(codes, from, to);
   if (from == to) {
     check.problem = NAME_EMPTY_TEXT;
     return check;

@@ -19,6 +19,10 @@ struct PlayerNameCheck {
 // characters, control and invisible format characters, and what the text face cannot draw.
 PlayerNameCheck CheckPlayerName(std::string_view typed);
 
+// The characters of `typed` that the limit counts: those left once the blanks at either end
+// are trimmed (bytes that are not UTF-8 count one each).
+int PlayerNameLength(std::string_view typed);
+
 inline constexpr const char* NAME_EMPTY_TEXT = "名前を入力してください";
 inline constexpr const char* NAME_TOO_LONG_TEXT = "名前は10文字までです";
 inline constexpr const char* NAME_CONTROL_TEXT = "使えない文字が含まれています";

@@ -330,6 +330,29 @@ TEST_F(StartupE2E, ANameIsTrimmedAndWhatCannotBeANameIsRefusedWithAWord) {
   EXPECT_EQ(players[0]["playerName"], "勇者ああああ");
 }
 
+TEST_F(StartupE2E, ANameOverTheLimitIsRefusedWithAWordAndTheTrimmedBlanksDoNotCount) {
+  const RunResult run = Play(
+      "expect-scene title 5\n"
+      "tap Canvas/Screen\n"
+      "expect-scene create 15\n"
+      "type Canvas/NameField ABCDEFGHIJK\n"
+      "expect-text Canvas/Message 名前は10文字までです\n"
+      "expect-text Canvas/Count 11/10\n"
+      "expect-scene create\n"
+      "type Canvas/NameField \"  ABCDEFGHIJ\"\n"
+      "expect-scene setting 15\n");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  // The entry kept every character typed, blanks and all.
+  EXPECT_TRUE(run.Has("ok type Canvas/NameField ABCDEFGHIJK\n")) << run.output;
+  EXPECT_TRUE(run.Has("ok type Canvas/NameField   ABCDEFGHIJ\n")) << run.output;
+  auto admin = Admin();
+  ASSERT_TRUE(admin);
+  std::vector<pa::cloud::Json> players;
+  ASSERT_FALSE(admin->Find(pa::CloudQuery("player"), players));
+  ASSERT_EQ(players.size(), 1u) << "the long name made no character";
+  EXPECT_EQ(players[0]["playerName"], "ABCDEFGHIJ");
+}
+
 std::string Contents(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream bytes;

@@ -28,6 +28,10 @@ TEST(PlayerName, TrimsBlanksAndRefusesWhatCannotBeAName) {
       {"   ", nullptr, NAME_EMPTY_TEXT},
       {"\u3000\t\u00a0", nullptr, NAME_EMPTY_TEXT},
       {"あいうえおかきくけこさ", nullptr, NAME_TOO_LONG_TEXT},
+      {"ABCDEFGHIJK", nullptr, NAME_TOO_LONG_TEXT},
+      {"  ABCDEFGHIJ", "ABCDEFGHIJ", nullptr},  // the blanks trimmed do not count
+      {"\u3000ABCDEFGHIJ\u3000 ", "ABCDEFGHIJ", nullptr},
+      {"  ABCDEFGHIJK  ", nullptr, NAME_TOO_LONG_TEXT},
       {"He\nro", nullptr, NAME_CONTROL_TEXT},
       {"a\tb", nullptr, NAME_CONTROL_TEXT},
       {"Hero\x7f", nullptr, NAME_CONTROL_TEXT},
@@ -50,6 +54,32 @@ TEST(PlayerName, TrimsBlanksAndRefusesWhatCannotBeAName) {
   }
   pa::SetGlyphCoverage(nullptr);
   EXPECT_TRUE(CheckPlayerName("Hero\U0001F525").ok()) << "without a face, nothing is undrawable";
+}
+
+TEST(PlayerName, TheCountShownIsWhatTheLimitCounts) {
+  struct Case {
+    const char* typed;
+    int length;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"   ", 0},
+      {"Hero", 4},
+      {"  Hero  ", 4},
+      {"Mr Big", 6},
+      {"  ABCDEFGHIJ", 10},
+      {"ABCDEFGHIJK", 11},
+      {"\u3000勇者ああああ\u3000", 6},
+      {"Hero\U0001F525", 5},
+      {"\xff\xfe", 2},  // not UTF-8: a byte a character
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlayerNameLength(c.typed), c.length) << c.typed;
+    // A name the check takes is never longer than the count said.
+    const PlayerNameCheck check = CheckPlayerName(c.typed);
+    EXPECT_EQ(check.ok() || check.problem != NAME_TOO_LONG_TEXT, c.length <= PLAYER_NAME_LIMIT)
+        << c.typed;
+  }
 }
 
 }  // namespace
