@@ -1,12 +1,10 @@
 #include "arena_process.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -20,39 +18,50 @@ namespace pa::e2e {
 namespace fs = std::filesystem;
 
 ArenaProcess::ArenaProcess(const fs::path& dataDir, const std::string& script,
-                           std::vector<std::string> args, bool listening) {
-  const fs::path scriptFile = dataDir / "script.txt";
+                           ArenaOptions options) {
+  // Each run its own files, so runs that share a folder never read each other's.
+  static std::atomic<int> runs{0};
+  const std::string run = std::to_string(++runs);
+  const fs::path files = options.files.empty() ? dataDir : options.files;
+  const fs::path scriptFile = files / ("script-" + run + ".txt");
   std::ofstream(scriptFile) << script;
-  output_ = dataDir / "output.txt";
-  std::vector<std::string> argv = {PA_ARENA_PATH, "--headless",
-                                   "--script",    listening ? "-" : scriptFile.string(),
-                                   "--data-dir",  dataDir.string()};
-  argv.insert(argv.end(), args.begin(), args.end());
+  // Readable by whichever user the launcher plays as.
+  fs::permissions(scriptFile, fs::perms::others_read | fs::perms::group_read,
+                  fs::perm_options::add);
+  output_ = files / ("output-" + run + ".txt");
+
+  std::vector<std::string> argv = options.launcher;
+  for (std::string a : {PA_ARENA_PATH, "--headless", "--script"})
+    argv.push_back(a);
+  argv.push_back(options.listening ? "-" : scriptFile.string());
+  argv.push_back("--data-dir");
+  argv.push_back(dataDir.string());
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
+  // No ad is ever ready: a fight never waits on the simulated networks' random fill.
+  std::vector<std::string> env = {"PA_ADS_PRIMARY_FILL=0", "PA_ADS_FALLBACK_FILL=0"};
+  env.insert(env.end(), options.env.begin(), options.env.end());
+
   // A socket rather than a pipe: a send to a player that has gone fails instead of raising
   // SIGPIPE in the test.
   int ends[2] = {-1, -1};
-  if (listening && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
-  pid_ = fork();
-  if (pid_ == 0) {
-    if (listening) dup2(ends[1], STDIN_FILENO);
-    const int out = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, STDOUT_FILENO);
-    dup2(out, STDERR_FILENO);
-    close(out);
-    // No ad is ever ready: a fight never waits on the simulated networks' random fill.
-    setenv("PA_ADS_PRIMARY_FILL", "0", 1);
-    setenv("PA_ADS_FALLBACK_FILL", "0", 1);
-    std::vector<char*> cargs;
-    for (auto& a : argv)
-      cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    execv(cargs[0], cargs.data());
-    _exit(127);
-  }
-  if (!listening) return;
+  if (options.listening && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+  const int out = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  child_ = std::make_unique<support::ChildProcess>(
+      argv, env, support::ChildProcess::Streams{ends[1], out, out});
+  if (out >= 0) close(out);
+  if (!options.listening) return;
   close(ends[1]);
   commands_ = ends[0];
   Send(script);
+}
+
+ArenaProcess::ArenaProcess(const fs::path& dataDir, const std::string& script,
+                           std::vector<std::string> args, bool listening)
+    : ArenaProcess(dataDir, script, ArenaOptions{.args = std::move(args), .listening = listening}) {
+}
+
+ArenaProcess::~ArenaProcess() {
+  if (commands_ >= 0) close(commands_);
 }
 
 bool ArenaProcess::Send(const std::string& commands) {
@@ -66,35 +75,18 @@ bool ArenaProcess::Send(const std::string& commands) {
   return true;
 }
 
-ArenaProcess::~ArenaProcess() {
-  if (commands_ >= 0) close(commands_);
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-}
-
 void ArenaProcess::Kill() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  if (child_) child_->Kill();
 }
 
 int ArenaProcess::Wait(std::chrono::seconds limit) {
-  if (pid_ <= 0) return -1;
-  const auto until = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (waitpid(pid_, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      ::kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return child_ ? child_->Wait(limit) : -1;
+}
+
+int ArenaProcess::Finish(std::chrono::seconds limit) {
+  if (commands_ >= 0) close(commands_);
+  commands_ = -1;
+  return Wait(limit);
 }
 
 std::string ArenaProcess::Output() const {
@@ -102,6 +94,26 @@ std::string ArenaProcess::Output() const {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+int ArenaProcess::Count(const std::string& needle) const {
+  const std::string output = Output();
+  int n = 0;
+  for (std::size_t at = output.find(needle); at != std::string::npos;
+       at = output.find(needle, at + needle.size()))
+    ++n;
+  return n;
+}
+
+bool ArenaProcess::WaitFor(const std::string& needle, std::chrono::seconds limit, int count) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    // Whether it ended is asked before the output is read, so its last lines are counted.
+    const bool ended = !child_ || child_->Ended();
+    if (Count(needle) >= count) return true;
+    if (ended || std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 TempDir::TempDir() {

@@ -1,23 +1,38 @@
 #pragma once
 
-// One headless arena player as the end-to-end tests run them side by side: its own data
-// folder, its own script, its output in a file, ended by the test if it outlives its time.
-
-#include <sys/types.h>
+// One headless arena player as the end-to-end tests run them, alone or side by side: its own
+// data folder, its own script, its output in a file, ended by the test if it outlives its time.
+// Every test that starts arena starts it here.
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+
 namespace pa::e2e {
+
+// How a player's run starts, past its data folder and its script.
+struct ArenaOptions {
+  std::vector<std::string> args{};  // after --headless, --script and --data-dir
+  std::vector<std::string> env{};   // NAME=VALUE, over the helper's own (no ad is ever ready)
+  // A command the run goes through, e.g. setpriv to play as another user.
+  std::vector<std::string> launcher{};
+  // Where the script and the output are kept; the data folder when empty.
+  std::filesystem::path files{};
+  // The script comes from the test (`Send` adds commands): once through them the player waits
+  // for more, and no frame runs, so nothing happens in the game until the test says what comes
+  // next.
+  bool listening = false;
+};
 
 class ArenaProcess {
  public:
-  // Starts `arena --headless --script SCRIPT --data-dir DIR` with the extra arguments. A
-  // `listening` player reads its script from the test instead (`Send` adds commands): once
-  // through them it waits for more, and no frame runs, so nothing happens in the game until
-  // the test says what comes next.
+  // Starts `arena --headless --script SCRIPT --data-dir DIR` as the options say.
+  ArenaProcess(const std::filesystem::path& dataDir, const std::string& script,
+               ArenaOptions options);
   ArenaProcess(const std::filesystem::path& dataDir, const std::string& script,
                std::vector<std::string> args, bool listening = false);
   ~ArenaProcess();
@@ -26,6 +41,9 @@ class ArenaProcess {
 
   // The exit code, or -1 when it had to be killed after `limit` or died by a signal.
   int Wait(std::chrono::seconds limit);
+  // A listening player's script ends: it plays what it has and stops; then its exit code, as
+  // Wait gives it.
+  int Finish(std::chrono::seconds limit);
   // SIGKILL: the player's phone dies without a word, mid-game.
   void Kill();
   // More commands for a listening player; false when it no longer listens.
@@ -35,9 +53,14 @@ class ArenaProcess {
   bool Printed(const std::string& needle) const {
     return Output().find(needle) != std::string::npos;
   }
+  // How often `needle` was printed so far.
+  int Count(const std::string& needle) const;
+  // True once `needle` has been printed `count` times; false when `limit` passes first or the
+  // run ends short of it.
+  bool WaitFor(const std::string& needle, std::chrono::seconds limit, int count = 1);
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<support::ChildProcess> child_;
   int commands_ = -1;  // the listening player's script, from the test's end
   std::filesystem::path output_;
 };

@@ -3,18 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "e2e/arena_process.h"
 #include "platform/engine.h"
 #include "services/cloud/cloud_admin.h"
 
@@ -23,100 +18,17 @@ namespace {
 namespace fs = std::filesystem;
 using pa::cloud::Json;
 
-// One arena run, its script fed line by line on standard input, so a test can act from
-// outside (as an operator does) while the game runs.
-class Arena {
- public:
-  // `realtime`: frames paced to the wall clock, for runs that meet the room server.
-  Arena(const fs::path& dataDir, const std::vector<std::string>& env, bool realtime = false) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      dup2(out[1], 2);
-      close(in[1]);
-      close(out[0]);
-      for (const std::string& e : env)
-        putenv(const_cast<char*>(e.c_str()));
-      std::vector<const char*> args = {PA_ARENA_PATH, "--headless",    "--room",   "127.0.0.1:0",
-                                       "--data-dir",  dataDir.c_str(), "--script", "-"};
-      if (realtime) args.push_back("--realtime");
-      args.push_back(nullptr);
-      execv(PA_ARENA_PATH, const_cast<char* const*>(args.data()));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    input_ = in[1];
-    output_ = out[0];
-    fcntl(output_, F_SETFL, O_NONBLOCK);
-    signal(SIGPIPE, SIG_IGN);
-  }
-  ~Arena() {
-    if (pid_ > 0) Finish();
-  }
+using pa::e2e::ArenaProcess;
+using namespace std::chrono_literals;
 
-  void Send(const std::string& lines) {
-    std::string all = lines.back() == '\n' ? lines : lines + "\n";
-    for (std::size_t at = 0; at < all.size();) {
-      const ssize_t n = write(input_, all.data() + at, all.size() - at);
-      if (n <= 0) return;
-      at += static_cast<std::size_t>(n);
-    }
-  }
-  // Reads until `needle` has been printed `count` times or `seconds` of real time pass.
-  bool WaitFor(const std::string& needle, double seconds, int count = 1) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      Read(50);
-      if (Count(needle) >= count) return true;
-    }
-    return false;
-  }
-  // Closes the script and waits for the end of the run; the exit code.
-  int Finish() {
-    if (input_ >= 0) close(input_);
-    input_ = -1;
-    int status = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      Read(50);
-      if (std::chrono::steady_clock::now() > end) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-    }
-    Read(0);
-    pid_ = -1;
-    close(output_);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  int Count(const std::string& needle) const {
-    int n = 0;
-    for (std::size_t at = output_text.find(needle); at != std::string::npos;
-         at = output_text.find(needle, at + needle.size()))
-      ++n;
-    return n;
-  }
-
-  std::string output_text;
-
- private:
-  void Read(int timeoutMs) {
-    pollfd p{output_, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(output_, buffer, sizeof buffer)) > 0)
-      output_text.append(buffer, static_cast<std::size_t>(n));
-  }
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
-};
+// One arena run, its script fed from the test, so a test can act from outside (as an operator
+// does) while the game runs. `realtime`: frames paced to the wall clock, for runs that meet the
+// room server.
+pa::e2e::ArenaOptions Listening(const std::vector<std::string>& env, bool realtime = false) {
+  pa::e2e::ArenaOptions options{.args = {"--room", "127.0.0.1:0"}, .env = env, .listening = true};
+  if (realtime) options.args.push_back("--realtime");
+  return options;
+}
 
 constexpr const char* kItem = "Canvas/MainMenu/Menus/ItemMenu";
 constexpr const char* kRank = "Canvas/MainMenu/Menus/RankMenu/Board";
@@ -134,12 +46,12 @@ class MenusE2E : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dataDir = pattern;
     // The first start makes the character "Hero".
-    Arena first(dataDir, kNoAds);
+    ArenaProcess first(dataDir, "", Listening(kNoAds));
     first.Send(
         "expect-scene title 5\ntap Canvas/Screen\nexpect-scene create 15\n"
         "expect-active AppManager/LoadCanvas/Raycast false 5\ntype Canvas/NameField Hero\n"
         "expect-scene setting 15\n");
-    ASSERT_EQ(first.Finish(), 0) << first.output_text;
+    ASSERT_EQ(first.Finish(60s), 0) << first.Output();
     std::string error;
     admin = pa::cloud::CloudAdmin::Embedded(dataDir.string(), error);
     ASSERT_TRUE(admin) << error;
@@ -202,8 +114,9 @@ TEST_F(MenusE2E, EquipDiscardPandoraAndLimitBreaksAreStoredInTheBackend) {
     ++fails;
   const std::string item = std::string(kItem) + "/";
   const std::string yes = "tap Canvas/Dialog/Panel/Yes";
-  Arena run(dataDir, {"PA_ADS_PRIMARY_FILL=1", "PA_ADS_PRIMARY_RELOAD=0", "PA_ADS_FALLBACK_FILL=0",
-                      "PA_ADS_SEED=7"});
+  ArenaProcess run(dataDir, "",
+                   Listening({"PA_ADS_PRIMARY_FILL=1", "PA_ADS_PRIMARY_RELOAD=0",
+                              "PA_ADS_FALLBACK_FILL=0", "PA_ADS_SEED=7"}));
   run.Send(Lines({kReachMenu, "tap Canvas/MainMenu/Tabs/Tab1/Button", "wait 0.5",
                   Expect(item + "Status/Name", "木の剣"),
                   "expect-active " + item + "Status/EquipButton false",
@@ -230,7 +143,7 @@ TEST_F(MenusE2E, EquipDiscardPandoraAndLimitBreaksAreStoredInTheBackend) {
                   "tap " + item + "Slot5", "tap " + item + "Status/GenkaiButton",
                   "seed " + std::to_string(fails), yes, "expect-active " + item + "Pandora true 2",
                   "wait 1", "expect-active " + item + "SaveNotice false"}));
-  ASSERT_EQ(run.Finish(), 0) << run.output_text;
+  ASSERT_EQ(run.Finish(60s), 0) << run.Output();
 
   const Json hero = Hero();
   const Json& items = hero["items"];
@@ -256,13 +169,13 @@ TEST_F(MenusE2E, RankingPushListenerAndNotificationsFromTheOperator) {
   const std::string rank = kRank;
   {
     // Three players: lines 0 to 2, the rest as the board started.
-    Arena run(dataDir, kNoAds);
+    ArenaProcess run(dataDir, "", Listening(kNoAds));
     run.Send(std::string(kReachMenu) + "tap Canvas/MainMenu/Tabs/Tab2/Button\n" +
              Expect(rank + "/Row0/Line", " 1.  Lv  25  Taro") +
              Expect(rank + "/Row1/Line", " 2.  Lv   5  Hanako") +
              Expect(rank + "/Row2/Line", " 3.  Lv   1  Hero") +
              Expect(rank + "/Row0/Level", "Lv 25") + Expect(rank + "/Row1/Name", "Hanako"));
-    ASSERT_TRUE(run.WaitFor("ok expect-text " + rank + "/Row1/Name", 30)) << run.output_text;
+    ASSERT_TRUE(run.WaitFor("ok expect-text " + rank + "/Row1/Name", 30s)) << run.Output();
     // Seventeen more join; within the hour the board keeps what it shows.
     for (int i = 0; i < 17; ++i)
       AddPlayer("P" + std::to_string(i + 1), 100 - i);
@@ -271,13 +184,13 @@ TEST_F(MenusE2E, RankingPushListenerAndNotificationsFromTheOperator) {
         "wait 1\n" +
         Expect(rank + "/Row0/Line", " 1.  Lv  25  Taro") + "expect-text " + rank +
         "/Row3/Line \"\"\n");
-    ASSERT_EQ(run.Finish(), 0) << run.output_text;
+    ASSERT_EQ(run.Finish(60s), 0) << run.Output();
   }
 
   // A new menu scene asks again. Through a game and back the scene holding the push listener
   // loads twice, and each event is still logged once. The game meets its room server, so this
   // run keeps to the wall clock.
-  Arena run(dataDir, kNoAds, true);
+  ArenaProcess run(dataDir, "", Listening(kNoAds, true));
   run.Send(std::string(kReachMenu) + "tap Canvas/MainMenu/Tabs/Tab2/Button\n" +
            Expect(rank + "/Row0/Line", " 1.  Lv 100  P1") +
            Expect(rank + "/Row9/Line", "10.  Lv  91  P10") +
@@ -287,14 +200,14 @@ TEST_F(MenusE2E, RankingPushListenerAndNotificationsFromTheOperator) {
            "tap Canvas/ReturnButton\nexpect-scene setting 5\n"
            "expect-active AppManager/LoadCanvas/Raycast false 15\n");
   // Back in the menu: the second time its cover came down.
-  ASSERT_TRUE(run.WaitFor("ok expect-active AppManager/LoadCanvas/Raycast false", 60, 2))
-      << run.output_text;
+  ASSERT_TRUE(run.WaitFor("ok expect-active AppManager/LoadCanvas/Raycast false", 60s, 2))
+      << run.Output();
   ASSERT_FALSE(admin->SendPush("maintenance at five"));
   run.Send("wait 3\n");
-  EXPECT_TRUE(run.WaitFor("OnNotificationReceived", 20)) << run.output_text;
-  ASSERT_EQ(run.Finish(), 0) << run.output_text;
-  EXPECT_EQ(run.Count("OnRegistrationSucceeded"), 1) << run.output_text;
-  EXPECT_EQ(run.Count("OnNotificationReceived"), 1) << run.output_text;
+  EXPECT_TRUE(run.WaitFor("OnNotificationReceived", 20s)) << run.Output();
+  ASSERT_EQ(run.Finish(60s), 0) << run.Output();
+  EXPECT_EQ(run.Count("OnRegistrationSucceeded"), 1) << run.Output();
+  EXPECT_EQ(run.Count("OnNotificationReceived"), 1) << run.Output();
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,11 +19,13 @@
 #include <sstream>
 #include <string>
 
+#include "e2e/arena_process.h"
 #include "game/account/account_data.h"
 #include "game/account/local_data_creater.h"
 #include "services/cloud/cloud_admin.h"
 #include "services/crypto/openssl_crypto.h"
 #include "services/prefs/file_prefs.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -54,26 +59,18 @@ class StartupE2E : public ::testing::Test {
     fs::remove_all(dataDir, ignored);
   }
 
-  RunResult Play(const std::string& script) { return Play(script, dataDir, ""); }
+  RunResult Play(const std::string& script) { return Play(script, dataDir, {}); }
 
-  // A run on `folder` whose command line starts with `launcher` (which may run it as another
-  // user: the script is left where any user reads it).
-  RunResult Play(const std::string& script, const fs::path& folder, const std::string& launcher) {
-    const fs::path file = dataDir / ("script-" + std::to_string(++runs) + ".txt");
-    std::ofstream(file) << script;
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                              fs::perms::others_read);
-    const std::string command = launcher + PA_ARENA_PATH +
-                                " --headless --room 127.0.0.1:0 --script " + file.string() +
-                                " --data-dir " + folder.string() + " 2>&1";
+  // A run on `folder` through `launcher` (which may run it as another user: the script and
+  // the output stay in the test's folder).
+  RunResult Play(const std::string& script, const fs::path& folder,
+                 const std::vector<std::string>& launcher) {
+    pa::e2e::ArenaProcess run(
+        folder, script,
+        {.args = {"--room", "127.0.0.1:0"}, .launcher = launcher, .files = dataDir});
     RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-      result.output.append(buffer, got);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = run.Wait(std::chrono::seconds(120));
+    result.output = run.Output();
     return result;
   }
 
@@ -95,8 +92,29 @@ class StartupE2E : public ::testing::Test {
 
   fs::path dataDir;
   pa::OpenSslCrypto crypto;
-  int runs = 0;
 };
+
+// SQLite's own shell on `db`, as an operator runs it, within a deadline: what it printed, or
+// nothing when it failed.
+std::optional<std::string> Sqlite(const fs::path& db, const std::string& sql) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  pa::support::ChildProcess shell({"sqlite3", db.string(), sql}, {}, {.out = out[1]});
+  close(out[1]);
+  std::string printed;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  char buffer[4096];
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd ready{out[0], POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t got = read(out[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    printed.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(out[0]);
+  if (shell.Wait(std::chrono::seconds(10)) != 0) return std::nullopt;
+  return printed;
+}
 
 constexpr const char* kSignedUp = "新規登録に成功";
 constexpr const char* kLoggedIn = "ログインに成功！";
@@ -392,10 +410,7 @@ TEST_F(StartupE2E, ADataFolderThatCannotBeOpenedIsShownOnScreenAndLeftAsItWas) {
       {"made by a newer build",
        [&] {
          write(sound);
-         ASSERT_EQ(std::system(("sqlite3 '" + db.string() +
-                                "' \"UPDATE cloud_meta SET value = 99 WHERE key = 'format'\"")
-                                   .c_str()),
-                   0);
+         ASSERT_TRUE(Sqlite(db, "UPDATE cloud_meta SET value = 99 WHERE key = 'format'"));
        },
        "新しいバージョン"},
   };
@@ -428,27 +443,19 @@ TEST_F(StartupE2E, ADatabaseOfTheOlderFormatTakesOnTheRulesAndPlaysOn) {
   ASSERT_TRUE(Admin());
   const fs::path db = dataDir / "cloud.sqlite3";
   // As the first format stored it: no owner name in the player class.
-  ASSERT_EQ(std::system(("sqlite3 '" + db.string() +
-                         "' \"UPDATE cloud_meta SET value = 1 WHERE key = 'format'; "
-                         "UPDATE cloud_class SET schema = json_remove(schema, '$.ownerNameKey', "
-                         "'$.ranges', '$.ownPointers', '$.floorZero')\"")
-                            .c_str()),
-            0);
+  ASSERT_TRUE(Sqlite(db,
+                     "UPDATE cloud_meta SET value = 1 WHERE key = 'format'; "
+                     "UPDATE cloud_class SET schema = json_remove(schema, '$.ownerNameKey', "
+                     "'$.ranges', '$.ownPointers', '$.floorZero')"));
   const RunResult run = Play(kFirstStartToTheMenu);
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  FILE* format = popen(("sqlite3 '" + db.string() +
-                        "' \"SELECT value FROM cloud_meta WHERE key = 'format'; "
-                        "SELECT json_extract(schema, '$.ownerNameKey') FROM cloud_class "
-                        "WHERE name = 'player'\"")
-                           .c_str(),
-                       "r");
-  ASSERT_NE(format, nullptr);
-  char line[64] = {};
-  std::string read;
-  while (std::fgets(line, sizeof line, format))
-    read += line;
-  pclose(format);
-  EXPECT_EQ(read, "2\nuserName\n");
+  const std::optional<std::string> read =
+      Sqlite(db,
+             "SELECT value FROM cloud_meta WHERE key = 'format'; "
+             "SELECT json_extract(schema, '$.ownerNameKey') FROM cloud_class "
+             "WHERE name = 'player'");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, "2\nuserName\n");
 }
 
 // A player whom the file modes hold. Root writes whatever the modes say, so under root the game
@@ -456,16 +463,17 @@ TEST_F(StartupE2E, ADatabaseOfTheOlderFormatTakesOnTheRulesAndPlaysOn) {
 struct ModeBoundPlayer {
   uid_t uid = 0;
   gid_t gid = 0;
-  std::string launcher;  // put before the game's command line
+  std::vector<std::string> launcher;  // the command the game runs through
 };
 
 std::optional<ModeBoundPlayer> PlayerBoundByModes() {
-  if (::geteuid() != 0) return ModeBoundPlayer{::getuid(), ::getgid(), ""};
+  if (::geteuid() != 0) return ModeBoundPlayer{::getuid(), ::getgid(), {}};
   const passwd* nobody = ::getpwnam("nobody");
   if (!nobody) return std::nullopt;
   const std::string uid = std::to_string(nobody->pw_uid), gid = std::to_string(nobody->pw_gid);
-  return ModeBoundPlayer{nobody->pw_uid, nobody->pw_gid,
-                         "setpriv --reuid=" + uid + " --regid=" + gid + " --clear-groups "};
+  return ModeBoundPlayer{nobody->pw_uid,
+                         nobody->pw_gid,
+                         {"setpriv", "--reuid=" + uid, "--regid=" + gid, "--clear-groups"}};
 }
 
 // Every file of a data folder with a digest of its bytes, but the log, which each run adds to.

@@ -15,13 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,34 +61,32 @@ class ZonbiE2E : public ::testing::Test {
     fs::remove_all(root, ignored);
   }
 
-  // One run of the player whose data folder is root/PLAYER; `onLine` sees each line as it
-  // comes. With a port the run plays in real time against that room server.
-  RunResult Play(const std::string& player, const std::string& script, int port,
-                 const std::function<void(const std::string&)>& onLine = {}) {
-    const fs::path file = root / (player + "-" + std::to_string(++runs) + ".txt");
-    std::ofstream(file) << script;
+  // A run of the player whose data folder is root/PLAYER. With a port the run plays in real
+  // time against that room server.
+  std::unique_ptr<pa::e2e::ArenaProcess> Start(const std::string& player, const std::string& script,
+                                               int port) {
     const std::string room = port ? "127.0.0.1:" + std::to_string(port) : "127.0.0.1:0";
-    const std::string command =
-        "PA_ZONBI_PAUSE=2 PA_ZONBI_DEATHS=5 PA_ADS_PRIMARY_FILL=0 PA_ADS_FALLBACK_FILL=0 " +
-        std::string(PA_ARENA_PATH) + " --headless" + (port ? " --realtime" : "") + " --room " +
-        room + " --script " + file.string() + " --data-dir " + (root / player).string() +
-        " --cloud-dir " + cloudDir.string() + " 2>&1";
+    pa::e2e::ArenaOptions options{
+        .args = {"--room", room, "--cloud-dir", cloudDir.string()},
+        .env = {"PA_ZONBI_PAUSE=2", "PA_ZONBI_DEATHS=5"},
+        .files = root,
+    };
+    if (port) options.args.push_back("--realtime");
+    return std::make_unique<pa::e2e::ArenaProcess>(root / player, script, options);
+  }
+  // The run's end, within `limit`: its exit code and all it printed.
+  static RunResult Finish(pa::e2e::ArenaProcess& run, std::chrono::seconds limit) {
     RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe)) {
-      result.output += line;
-      if (onLine) onLine(line);
-    }
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = run.Wait(limit);
+    result.output = run.Output();
     return result;
+  }
+  RunResult Play(const std::string& player, const std::string& script, int port) {
+    return Finish(*Start(player, script, port), 120s);
   }
 
   fs::path root;
   fs::path cloudDir;
-  int runs = 0;
 };
 
 // A first start: a new character, and the Zonbi tab, which makes the Zonbi record.
@@ -167,31 +160,17 @@ TEST_F(ZonbiE2E, ARoomFromItsFirstStageToItsEnd) {
                           "expect-scene dead 20\n";
   auto visit = [](const std::string& name) { return IntoTheRoom(name) + "wait 2\n" + kLeave; };
 
-  std::mutex m;
-  std::condition_variable changed;
-  bool secondStage = false;
-  RunResult a, b, c, a2, c2;
-  std::thread alices([&] { a = Play("alice", alice, port); });
+  const auto alices = Start("alice", alice, port);
   std::this_thread::sleep_for(3s);  // Alice is in first and makes the rules
-  std::thread bobs([&] {
-    b = Play("bob", bob, port, [&](const std::string& line) {
-      // Once Bob has seen the second stage and fights on without turning.
-      if (line.find("ok expect-value @rules=room stage >= 2") == std::string::npos) return;
-      std::lock_guard lock(m);
-      secondStage = true;
-      changed.notify_all();
-    });
-  });
-  {
-    std::unique_lock lock(m);
-    changed.wait_for(lock, 240s, [&] { return secondStage; });
-  }
-  c = Play("carol", visit("Carol"), port);
-  std::thread aliceAgain([&] { a2 = Play("alice", visit("Alice"), port); });
-  c2 = Play("carol", visit("Carol"), port);
-  aliceAgain.join();
-  alices.join();
-  bobs.join();
+  const auto bobs = Start("bob", bob, port);
+  // Once Bob has seen the second stage and fights on without turning.
+  bobs->WaitFor("ok expect-value @rules=room stage >= 2", 240s);
+  const RunResult c = Play("carol", visit("Carol"), port);
+  const auto aliceAgain = Start("alice", visit("Alice"), port);
+  const RunResult c2 = Play("carol", visit("Carol"), port);
+  const RunResult a2 = Finish(*aliceAgain, 120s);
+  const RunResult a = Finish(*alices, 120s);
+  const RunResult b = Finish(*bobs, 300s);
 
   for (const RunResult* r : {&a, &b, &c, &a2, &c2})
     EXPECT_EQ(r->exitCode, 0) << r->output;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,21 +17,11 @@ namespace pa::room::testing {
 
 ServerProcess::ServerProcess(std::vector<std::string> args) {
   int pipeFds[2];
-  if (pipe(pipeFds) != 0) return;
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
   std::vector<std::string> argv = {PA_ARENA_ROOM, "--bind", "127.0.0.1:0", "--stats", "--quiet"};
   argv.insert(argv.end(), args.begin(), args.end());
-  pid_ = fork();
-  if (pid_ == 0) {
-    dup2(pipeFds[1], STDOUT_FILENO);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    std::vector<char*> cargs;
-    for (auto& a : argv)
-      cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    execv(cargs[0], cargs.data());
-    _exit(127);
-  }
+  child_ = std::make_unique<support::ChildProcess>(
+      argv, std::vector<std::string>{}, support::ChildProcess::Streams{.out = pipeFds[1]});
   close(pipeFds[1]);
   out_ = pipeFds[0];
   // The first line names the port; give a slow machine a few seconds, not forever.
@@ -61,32 +50,20 @@ ServerProcess::~ServerProcess() {
 }
 
 void ServerProcess::Kill() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  if (child_) child_->Kill();
 }
 
 int ServerProcess::Terminate(std::string* output) {
-  if (pid_ <= 0) return -1;
-  ::kill(pid_, SIGTERM);
-  int status = 0;
+  if (!Running()) return -1;
+  child_->Signal(SIGTERM);
   // A server that ignores SIGTERM is a failure, not a hang.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (waitpid(pid_, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      Kill();
-      return -1;
-    }
-    usleep(10000);
-  }
-  pid_ = -1;
+  const int code = child_->Wait(std::chrono::seconds(10));
   char buf[4096];
   ssize_t n;
   while ((n = read(out_, buf, sizeof buf)) > 0)
     printed_.append(buf, static_cast<std::size_t>(n));
   if (output) *output = printed_;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return code;
 }
 
 }  // namespace pa::room::testing

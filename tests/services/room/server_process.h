@@ -1,11 +1,12 @@
 #pragma once
 // A real arena-room process on loopback for one test, on a port of its own.
 
-#include <sys/types.h>
-
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "support/child_process.h"
 
 namespace pa::room::testing {
 
@@ -17,7 +18,7 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  bool Running() const { return pid_ > 0; }
+  bool Running() const { return child_ && child_->Running(); }
   std::uint16_t Port() const { return port_; }
   // SIGKILL: the server vanishes without a word.
   void Kill();
@@ -25,7 +26,7 @@ class ServerProcess {
   int Terminate(std::string* output);
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<support::ChildProcess> child_;
   int out_ = -1;
   std::uint16_t port_ = 0;
   std::string printed_;
