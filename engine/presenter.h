@@ -65,6 +65,13 @@ class Presenter {
 
   // Writes the next drawn frame (or the last one) as a PNG. False with a reason when it cannot.
   virtual bool Screenshot(const std::string& pngPath, std::string& error) = 0;
+
+  // A text entry took the focus, or moved: the platform's own text input goes where the entry
+  // is (screen pixels, origin at the lower left), so that a phone raises its keyboard and an
+  // input method puts its window beside the entry. Called again only when the place changes.
+  virtual void ShowTextInput(Rect /*entry*/) {}
+  // No text entry has the focus any more: the keyboard goes.
+  virtual void HideTextInput() {}
 };
 
 // Base of a presenter that wraps another: every call goes to the inner one, and a wrapper
@@ -85,6 +92,8 @@ class ForwardingPresenter : public Presenter {
   bool Screenshot(const std::string& pngPath, std::string& error) override {
     return inner_->Screenshot(pngPath, error);
   }
+  void ShowTextInput(Rect entry) override { inner_->ShowTextInput(entry); }
+  void HideTextInput() override { inner_->HideTextInput(); }
 
  protected:
   Presenter& inner() { return *inner_; }

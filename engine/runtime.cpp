@@ -3,6 +3,7 @@
 #include "engine/runtime.h"
 
 #include <filesystem>
+#include <optional>
 
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -88,7 +89,26 @@ struct Runtime::Impl {
   std::unique_ptr<Presenter> presenter;
   InputQueue input;
   DrawList drawList;
+  std::optional<Rect> textInput;  // where the presenter was last told the focused entry is
 };
+
+namespace {
+// The platform's text input follows the focused entry: shown where it is, moved with it,
+// hidden when the focus goes.
+void FollowTextInput(World& w, Presenter& presenter, std::optional<Rect>& shown) {
+  std::optional<Rect> entry;
+  if (InputField* f = w.focusedField.get(); f && f->gameObject()->activeInHierarchy()) {
+    LayoutCanvases();  // headless frames draw nothing, so nothing laid the canvas out yet
+    if (auto* rt = dynamic_cast<RectTransform*>(f->transform())) entry = rt->screenRect();
+  }
+  if (entry == shown) return;
+  shown = entry;
+  if (entry)
+    presenter.ShowTextInput(*entry);
+  else
+    presenter.HideTextInput();
+}
+}  // namespace
 
 Runtime::Runtime(RuntimeOptions options, std::unique_ptr<Presenter> presenter)
     : impl_(std::make_unique<Impl>()) {
@@ -298,6 +318,8 @@ void Runtime::Step() {
   ProcessDestroyQueue();
   ProcessSceneOps();
   CompactLists();
+  // Once this frame's entries are where they stay (or gone), the platform's text input follows.
+  FollowTextInput(w, *impl_->presenter, impl_->textInput);
 }
 
 void Runtime::WaitNextFrame() {

@@ -19,6 +19,12 @@ Vector2 EventMapper::FromWindow(float x, float y) const {
   return {px, pixelH_ - py};
 }
 
+Rect EventMapper::ToWindow(Rect pixels) const {
+  const float sx = static_cast<float>(windowW_) / pixelW_;
+  const float sy = static_cast<float>(windowH_) / pixelH_;
+  return {pixels.x * sx, (pixelH_ - pixels.yMax()) * sy, pixels.width * sx, pixels.height * sy};
+}
+
 Vector2 EventMapper::FromFinger(float fx, float fy) const {
   return {fx * pixelW_, pixelH_ - fy * pixelH_};
 }

@@ -31,7 +31,13 @@ class EventMapper {
   void SetSizes(int windowW, int windowH, int pixelW, int pixelH);
   void Map(const SDL_Event& event, InputSink& input);
 
+  // A rectangle of screen pixels (origin lower left) in window units with the origin at the
+  // top left, as SDL and a page place their text input.
+  Rect ToWindow(Rect pixels) const;
+
   const std::string& composition() const { return composition_; }
+  // What a page's own text input is composing (it bypasses SDL's events).
+  void SetComposition(std::string text) { composition_ = std::move(text); }
   bool paused() const { return paused_; }
 
  private:

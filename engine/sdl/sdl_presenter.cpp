@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -16,6 +17,9 @@
 #include "engine/sdl/frame_renderer.h"
 #include "engine/sdl/frame_snapshot.h"
 #include "engine/sdl/software_canvas.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/sdl/web_text_input.h"
+#endif
 
 namespace pa::sdl {
 namespace {
@@ -44,6 +48,8 @@ class SdlPresenter final : public Presenter {
   bool WantsDraw() const override { return true; }
   void Draw(const DrawList& frame) override;
   bool Screenshot(const std::string& pngPath, std::string& error) override;
+  void ShowTextInput(Rect entry) override;
+  void HideTextInput() override;
 
  private:
   void UpdateSizes();
@@ -136,7 +142,9 @@ bool SdlPresenter::Open(std::string& error) {
                options_.size.y, info.name ? info.name : "?", MsSinceStart());
   frameRenderer_ = std::make_unique<FrameRenderer>(renderer_, fonts_);
   UpdateSizes();
-  SDL_StartTextInput();
+  // SDL starts with text input on; it is on only while an entry has the focus, so that a
+  // phone's keyboard covers nothing else.
+  SDL_StopTextInput();
   return true;
 }
 
@@ -190,6 +198,28 @@ void SdlPresenter::PollInput(InputSink& input) {
     }
     events_.Map(e, input);
   }
+#ifdef __EMSCRIPTEN__
+  web::TakeTextInput(input, events_);
+#endif
+}
+
+void SdlPresenter::ShowTextInput(Rect entry) {
+  const Rect r = events_.ToWindow(entry);
+  SDL_Rect area{static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
+                static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height))};
+  SDL_SetTextInputRect(&area);
+  if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+#ifdef __EMSCRIPTEN__
+  web::ShowTextInput(r);
+#endif
+}
+
+void SdlPresenter::HideTextInput() {
+  SDL_StopTextInput();
+#ifdef __EMSCRIPTEN__
+  web::HideTextInput();
+#endif
+  events_.SetComposition({});
 }
 
 void SdlPresenter::Draw(const DrawList& frame) {

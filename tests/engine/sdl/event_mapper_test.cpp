@@ -79,14 +79,17 @@ struct MappingCase {
   const char* name;
   std::vector<SDL_Event> events;
   std::vector<std::string> expected;
+  Vector2Int window{450, 800}, pixels{900, 1600};
 };
 
 class EventMapping : public ::testing::TestWithParam<MappingCase> {};
 
-// A 450 x 800 window drawn at twice the pixels (high DPI): 900 x 1600.
+// Unless a case says otherwise, a 450 x 800 window drawn at twice the pixels (high DPI):
+// 900 x 1600.
 TEST_P(EventMapping, BecomesTheEnginesInput) {
   EventMapper mapper;
-  mapper.SetSizes(450, 800, 900, 1600);
+  const MappingCase& c = GetParam();
+  mapper.SetSizes(c.window.x, c.window.y, c.pixels.x, c.pixels.y);
   RecordingSink sink;
   for (const SDL_Event& e : GetParam().events)
     mapper.Map(e, sink);
@@ -156,6 +159,82 @@ TEST(EventMapping, CompositionIsShownUntilTheTextArrives) {
   EXPECT_EQ(mapper.composition(), "");
   EXPECT_EQ(sink.calls, std::vector<std::string>{"text 勇者"});
 }
+
+// A tall phone: 390 x 844 window units at a device-pixel ratio of 3, 1170 x 2532 pixels.
+// Fingers and the mouse together, in any order: the mouse stays pointer 0, each finger keeps
+// the lowest free pointer from 1, SDL's mouse copies of touches are dropped, and a finger
+// released before it was seen (or twice) reports nothing.
+constexpr Vector2Int kPhone{390, 844}, kPhonePixels{1170, 2532};
+
+INSTANTIATE_TEST_SUITE_P(
+    Phone, EventMapping,
+    ::testing::Values(
+        MappingCase{"mouse_and_two_fingers_interleaved",
+                    {Mouse(SDL_MOUSEBUTTONDOWN, 130, 422), Finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f),
+                     Mouse(SDL_MOUSEBUTTONDOWN, 130, 422, SDL_TOUCH_MOUSEID),
+                     Finger(SDL_FINGERDOWN, 8, 1, 0), Mouse(SDL_MOUSEMOTION, 0, 844),
+                     Finger(SDL_FINGERMOTION, 7, 0.25f, 0.5f),
+                     Mouse(SDL_MOUSEMOTION, 97, 422, SDL_TOUCH_MOUSEID),
+                     Finger(SDL_FINGERUP, 7, 0.25f, 0.5f), Mouse(SDL_MOUSEBUTTONUP, 0, 844),
+                     Finger(SDL_FINGERUP, 8, 1, 0)},
+                    {"down 0 390,1266", "down 1 585,1266", "down 2 1170,2532", "move 0 0,0",
+                     "move 1 292.5,1266", "up 1 292.5,1266", "up 0 0,0", "up 2 1170,2532"},
+                    kPhone,
+                    kPhonePixels},
+        MappingCase{"three_fingers_released_in_reverse_and_ids_reused",
+                    {Finger(SDL_FINGERDOWN, 40, 0, 1), Finger(SDL_FINGERDOWN, 41, 0, 1),
+                     Finger(SDL_FINGERDOWN, 42, 0, 1), Finger(SDL_FINGERUP, 42, 0, 1),
+                     Finger(SDL_FINGERUP, 41, 0, 1), Finger(SDL_FINGERDOWN, 43, 0, 1),
+                     Finger(SDL_FINGERUP, 40, 0, 1), Finger(SDL_FINGERUP, 43, 0, 1),
+                     Finger(SDL_FINGERDOWN, 44, 0, 1)},
+                    {"down 1 0,0", "down 2 0,0", "down 3 0,0", "up 3 0,0", "up 2 0,0", "down 2 0,0",
+                     "up 1 0,0", "up 2 0,0", "down 1 0,0"},
+                    kPhone,
+                    kPhonePixels},
+        MappingCase{"finger_up_unseen_or_twice",
+                    {Finger(SDL_FINGERUP, 5, 0.5f, 0.5f), Finger(SDL_FINGERDOWN, 6, 0.5f, 0.5f),
+                     Finger(SDL_FINGERUP, 6, 0.5f, 0.5f), Finger(SDL_FINGERUP, 6, 0.5f, 0.5f),
+                     Finger(SDL_FINGERMOTION, 6, 0.5f, 0.5f)},
+                    {"down 1 585,1266", "up 1 585,1266"},
+                    kPhone,
+                    kPhonePixels},
+        MappingCase{"mouse_release_without_press",
+                    {Mouse(SDL_MOUSEBUTTONUP, 10, 10), Mouse(SDL_MOUSEMOTION, 10, 10)},
+                    {"move 0 30,2502"},
+                    kPhone,
+                    kPhonePixels}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct WindowRectCase {
+  const char* name;
+  Vector2Int window, pixels;
+  Rect entry, expected;  // screen pixels (origin lower left) -> window units (top left)
+};
+
+class TextInputPlace : public ::testing::TestWithParam<WindowRectCase> {};
+
+// Where the platform's text input goes for an entry: SDL and the page measure from the top
+// left in window units, the game from the lower left in pixels.
+TEST_P(TextInputPlace, IsTheEntrysRectangleInWindowUnits) {
+  const WindowRectCase& c = GetParam();
+  EventMapper mapper;
+  mapper.SetSizes(c.window.x, c.window.y, c.pixels.x, c.pixels.y);
+  const Rect r = mapper.ToWindow(c.entry);
+  EXPECT_NEAR(r.x, c.expected.x, 1e-3);
+  EXPECT_NEAR(r.y, c.expected.y, 1e-3);
+  EXPECT_NEAR(r.width, c.expected.width, 1e-3);
+  EXPECT_NEAR(r.height, c.expected.height, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, TextInputPlace,
+    ::testing::Values(
+        WindowRectCase{
+            "same_units", {900, 1600}, {900, 1600}, {250, 950, 400, 100}, {250, 550, 400, 100}},
+        WindowRectCase{"dpr_2", {450, 800}, {900, 1600}, {250, 950, 400, 100}, {125, 275, 200, 50}},
+        WindowRectCase{
+            "phone_dpr_3", {390, 844}, {1170, 2532}, {0, 0, 1170, 300}, {0, 744, 390, 100}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pa::sdl
