@@ -10,6 +10,7 @@
 
 #include "engine/sdl/sdl_presenter.h"
 #include "services/room/room_address.h"
+#include "services/room/room_service.h"
 
 namespace pa::arena {
 
@@ -44,14 +45,16 @@ const std::vector<Spec>& Specs() {
        [](Options& o, const std::string& v) { o.cloudDir = v; }},
       {"--scene", nullptr, "NAME", "open this scene first (the first scene, or a demo scene)",
        [](Options& o, const std::string& v) { o.firstScene = v; }},
-      {"--room", nullptr, "ADDR:PORT",
-       "use this room server (port 0: an in-process one of this run's own)",
+      {"--room", nullptr, "ADDR:PORT|local",
+       "use this room server (port 0: an in-process one of this run's own;\n"
+       "local: the room's logic in this run, joined in memory, as in a page)",
        [](Options& o, const std::string& v) {
+         o.room = v;
+         if (v == room::RoomService::kLocalRoom) return;
          room::RoomAddress address;
          std::string error;
          if (!room::ParseRoomAddress(v, address, error))
            throw std::invalid_argument("--room: " + error);
-         o.room = v;
        }},
       {"--parse", nullptr, "URL", "use this Parse Server as the cloud backend (needs --app-id)",
        [](Options& o, const std::string& v) { o.parseUrl = v; }},

@@ -12,7 +12,7 @@ struct Options {
   std::string dataDir;     // empty: the player's data folder
   std::string cloudDir;    // the embedded backend's folder; empty: the data folder
   std::string firstScene;  // empty: the game's first scene
-  std::string room;        // ADDR:PORT of a room server; empty: the in-process one
+  std::string room;        // ADDR:PORT of a room server, or "local"; empty: the in-process one
   int windowWidth = 450;   // portrait window, in window units
   int windowHeight = 800;
   double screenshotEvery = 0;  // seconds between pictures; 0: none

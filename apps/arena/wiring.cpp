@@ -167,7 +167,9 @@ std::shared_ptr<void> WireServices(const Options& options, const std::string& da
   runtime.AddPump([ads = s->ads.get()] { ads->Pump(); });
 
   std::string roomError;
-  s->room = room::RoomService::Start(options.room, &roomError);
+  s->room = options.room == room::RoomService::kLocalRoom
+                ? room::RoomService::StartLocal()
+                : room::RoomService::Start(options.room, &roomError);
   if (s->room) {
     installed.room = &s->room->client();
     runtime.AddPump([room = std::weak_ptr(s->room)] {

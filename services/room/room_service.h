@@ -1,7 +1,8 @@
 #pragma once
 // The room service as apps/ start it for a run: the client with its network objects attached,
-// and — when no server is configured — a server inside this process on loopback. apps/
-// install the client for the game; the service does not install itself.
+// and — when no server is configured — a server inside this process on loopback, or the room
+// server's logic joined to the client in memory where there are no sockets and no threads (a
+// page). apps/ install the client for the game; the service does not install itself.
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@ class RoomClient;
 }
 
 namespace pa::room {
+class LinkRoomClient;
 
 class RoomService {
  public:
@@ -24,6 +26,12 @@ class RoomService {
   // on this machine), so two windows meet. Port 0 (e.g. "127.0.0.1:0") starts a server of
   // this run's own on a free port. Null with a reason when the address is bad.
   static std::unique_ptr<RoomService> Start(const std::string& address, std::string* error);
+  // The room server's logic in this process, its one client joined to it in memory and both
+  // pumped each frame on the game's thread: no socket, no thread. A page plays alone so, as a
+  // window does with its in-process server; native runs choose it with kLocalRoom.
+  static std::unique_ptr<RoomService> StartLocal();
+  // What a --room setting names to choose StartLocal.
+  static constexpr const char* kLocalRoom = "local";
 
   // Services the connection; apps/ register it as a pump of the frame loop.
   void Pump();
@@ -33,7 +41,9 @@ class RoomService {
   bool embedded() const;
 
  private:
-  RoomService();
+  // Takes the client, with what serves it (kept until the client has gone).
+  RoomService(std::unique_ptr<LinkRoomClient> client, std::shared_ptr<void> server,
+              std::string host, std::uint16_t port);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

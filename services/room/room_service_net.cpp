@@ -1,0 +1,50 @@
+// The room service over the network: ENet to a named server, or to one inside this process.
+
+#include <spdlog/spdlog.h>
+
+#include "services/room/embedded_server.h"
+#include "services/room/room_address.h"
+#include "services/room/room_client.h"
+#include "services/room/room_service.h"
+
+namespace pa::room {
+
+std::unique_ptr<RoomService> RoomService::Start(const std::string& address, std::string* error) {
+  ClientSettings settings;
+  std::shared_ptr<EmbeddedRoomServer> server;
+  if (address.empty()) {
+    settings.host = "127.0.0.1";
+    settings.port = kDefaultRoomPort;
+    ServerSettings serverSettings;
+    serverSettings.bindHost = settings.host;
+    serverSettings.port = settings.port;
+    std::string why;
+    server = EmbeddedRoomServer::Start(serverSettings, &why);
+    if (!server)
+      spdlog::info("room: {}; using the room server already on {}:{}", why, settings.host,
+                   settings.port);
+  } else {
+    RoomAddress parsed;
+    std::string why;
+    if (!ParseRoomAddress(address, parsed, why)) {
+      if (error) *error = "the room server address must be ADDR:PORT: " + why;
+      return nullptr;
+    }
+    settings.host = parsed.host;
+    settings.port = parsed.port;
+  }
+  if (settings.port == 0) {
+    // Port 0: a server of this run's own on a free port, so parallel runs never meet.
+    ServerSettings serverSettings;
+    serverSettings.bindHost = settings.host;
+    serverSettings.port = 0;
+    server = EmbeddedRoomServer::Start(serverSettings, error);
+    if (!server) return nullptr;
+    settings.port = server->Port();
+  }
+  auto client = std::make_unique<EnetRoomClient>(settings);
+  return std::unique_ptr<RoomService>(
+      new RoomService(std::move(client), std::move(server), settings.host, settings.port));
+}
+
+}  // namespace pa::room
