@@ -41,6 +41,9 @@ TEST_F(LayoutTest, CanvasScalesTheDesignSpaceToEachScreen) {
       {900, 1600, 1.0f, {680, 1480, 200, 100}},
       {1080, 1920, 1.2f, {816, 1776, 240, 120}},
       {1536, 2048, 1.28f, {1254.4f, 1894.4f, 256, 128}},  // wider: room at the sides
+      // A tall phone, 390 x 844 at a device-pixel ratio of 3 and at 1: room above and below.
+      {1170, 2532, 1.3f, {884, 2376, 260, 130}},
+      {390, 844, 390 / 900.0f, {294.6667f, 792, 86.6667f, 43.3333f}},
   };
   GameObject* canvas = GameObject::CreateUI("Canvas");
   canvas->AddComponent<Canvas>();

@@ -149,7 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AspectCase{{1080, 1920}, {0, 0, 1, 1}}, AspectCase{{450, 800}, {0, 0, 1, 1}},
                       AspectCase{{1536, 2048}, {0.125f, 0, 0.75f, 1}},
                       AspectCase{{1125, 2436}, {0, (1 - 1600 / 1948.8f) / 2, 1, 1600 / 1948.8f}},
-                      AspectCase{{1600, 900}, {(1 - 0.31640625f) / 2, 0, 0.31640625f, 1}}));
+                      AspectCase{{1600, 900}, {(1 - 0.31640625f) / 2, 0, 0.31640625f, 1}},
+                      // A tall phone (390 x 844 at a device-pixel ratio of 3), upright and on
+                      // its side.
+                      AspectCase{{1170, 2532}, {0, (1 - 0.8214849f) / 2, 1, 0.8214849f}},
+                      AspectCase{{2532, 1170}, {(1 - 0.2599230f) / 2, 0, 0.2599230f, 1}}));
 
 TEST(StableAspectAlone, WithoutACameraOnItsObjectItDoesNothing) {
   pa::Runtime runtime;
