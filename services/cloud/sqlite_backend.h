@@ -45,7 +45,8 @@ class SqliteCloudBackend final : public CloudBackend {
   // Where the backend's own work runs: on its threads (the writer, the reader's warm-up, the
   // log's checkpoints), or inside Pump() on the game's thread.
   enum class Work { OnThreads, InPump };
-#ifdef PA_NO_THREADS
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // A page built without threads.
   static constexpr Work kDefaultWork = Work::InPump;
 #else
   static constexpr Work kDefaultWork = Work::OnThreads;
