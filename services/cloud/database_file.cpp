@@ -117,6 +117,15 @@ DatabaseProblem CheckStoredFormat(const std::string& path) {
 
 }  // namespace
 
+sqlite3* OpenConnection(const std::string& path, int flags, std::string& error) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+    return db;
+  error = db ? sqlite3_errmsg(db) : "out of memory";
+  sqlite3_close(db);
+  return nullptr;
+}
+
 DatabaseProblem CheckDatabaseFile(const std::string& path) {
   const std::filesystem::path file(path);
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";

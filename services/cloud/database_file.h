@@ -8,12 +8,24 @@
 #include <string>
 #include <vector>
 
+struct sqlite3;
+
 namespace pa::cloud {
 
 // The layout of the stored data this build writes: 2 added the game's own rules (owner names,
 // ranges, hit points at 0 or above) to the classes. Older databases are brought up to it when
 // opened; newer ones are refused.
 inline constexpr std::int64_t kDatabaseFormat = 2;
+
+// How long a connection waits on another process's write lock: a writer holding it for long is
+// a bug, but a burst of saves from several windows, or a client's poll, must queue rather than
+// fail.
+inline constexpr int kBusyTimeoutMs = 10000;
+
+// A connection to the database at `path` for the thread that opens it (`flags` as
+// sqlite3_open_v2 takes them; no mutex of SQLite's own). Null with `error` set when SQLite
+// refuses, leaving nothing open.
+sqlite3* OpenConnection(const std::string& path, int flags, std::string& error);
 
 struct DatabaseProblem {
   enum class Kind {

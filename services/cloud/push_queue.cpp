@@ -4,11 +4,11 @@
 
 #include <chrono>
 
+#include "services/cloud/database_file.h"
+
 namespace pa::cloud {
 namespace {
 
-// A client's poll must wait out a writer rather than miss its turn.
-constexpr int kBusyTimeoutMs = 10000;
 // Old notifications are of no use to anyone; the table keeps the newest ones.
 constexpr int kKept = 1000;
 
@@ -38,13 +38,8 @@ bool Run(sqlite3* db, const char* sql, const std::vector<std::int64_t>& ints,
 }  // namespace
 
 std::unique_ptr<PushQueue> PushQueue::Open(const std::string& path, std::string& error) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK) {
-    error = db ? sqlite3_errmsg(db) : "out of memory";
-    sqlite3_close(db);
-    return nullptr;
-  }
+  sqlite3* db = OpenConnection(path, SQLITE_OPEN_READWRITE, error);
+  if (!db) return nullptr;
   std::unique_ptr<PushQueue> queue(new PushQueue(db));
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   if (!Run(

@@ -3,20 +3,13 @@
 
 #include "services/cloud/sqlite_store.h"
 
+#include "services/cloud/database_file.h"
 #include "services/cloud/sqlite_store_internal.h"
 #include "services/cloud/wal_checkpointer.h"
 
 namespace pa::cloud {
 using sqlite_store::Code;
 using sqlite_store::Fail;
-
-namespace {
-
-// Objects that every process may wait on: a writer holding the lock for long is a bug, but a
-// burst of saves from several windows must queue rather than fail.
-constexpr int kBusyTimeoutMs = 10000;
-
-}  // namespace
 
 SqliteStore::Cursor::~Cursor() {
   statement_->Release();
@@ -30,14 +23,8 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
     return true;
   }();
   (void)configured;
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(
-      path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    error = db ? sqlite3_errmsg(db) : "out of memory";
-    sqlite3_close(db);
-    return nullptr;
-  }
+  sqlite3* db = OpenConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+  if (!db) return nullptr;
   std::unique_ptr<SqliteStore> store(new SqliteStore(db));
   // SQLite falls back to reading when it may not write; every save would then fail late.
   if (sqlite3_db_readonly(db, "main") == 1) {

@@ -2,17 +2,14 @@
 
 #include <sqlite3.h>
 
+#include "services/cloud/database_file.h"
+
 namespace pa::cloud {
 
 std::unique_ptr<WalCheckpointer> WalCheckpointer::Open(const std::string& path, std::string& error,
                                                        bool ownThread) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK) {
-    error = db ? sqlite3_errmsg(db) : "out of memory";
-    sqlite3_close(db);
-    return nullptr;
-  }
+  sqlite3* db = OpenConnection(path, SQLITE_OPEN_READWRITE, error);
+  if (!db) return nullptr;
   // The copy reaches the disk before the log may start over, as with a writer's own checkpoint.
   sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   return std::unique_ptr<WalCheckpointer>(new WalCheckpointer(db, ownThread));
