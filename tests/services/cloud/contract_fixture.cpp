@@ -59,19 +59,12 @@ CloudError Fetch(CloudBackend& backend, const CloudObjectPtr& object) {
 }
 CloudError Find(CloudBackend& backend, const CloudQuery& query,
                 std::vector<CloudObjectPtr>& found) {
-  bool finished = false;
-  CloudError result;
-  backend.Find(query, [&](const CloudError& e, std::vector<CloudObjectPtr> objects) {
-    result = e;
-    found = std::move(objects);
-    finished = true;
+  return Call(backend, [&](auto done) {
+    backend.Find(query, [&found, done](const CloudError& e, std::vector<CloudObjectPtr> objects) {
+      found = std::move(objects);
+      done(e);
+    });
   });
-  EXPECT_FALSE(finished) << "answered inside the call";
-  if (!PumpUntil(backend, [&] { return finished; })) {
-    ADD_FAILURE() << "no answer in time";
-    return CloudError::Make(CloudError::Code::Network, "test time-out");
-  }
-  return result;
 }
 
 std::string UniqueName(const std::string& prefix) {
