@@ -46,8 +46,8 @@ ArenaProcess::ArenaProcess(const fs::path& dataDir, const std::string& script,
   int ends[2] = {-1, -1};
   if (options.listening && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
   const int out = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  child_ = std::make_unique<support::ChildProcess>(
-      argv, env, support::ChildProcess::Streams{ends[1], out, out});
+  child_ = std::make_unique<pa::testing::ChildProcess>(
+      argv, env, pa::testing::ChildProcess::Streams{ends[1], out, out});
   if (out >= 0) close(out);
   if (!options.listening) return;
   close(ends[1]);

@@ -60,7 +60,7 @@ class ArenaProcess {
   bool WaitFor(const std::string& needle, std::chrono::seconds limit, int count = 1);
 
  private:
-  std::unique_ptr<support::ChildProcess> child_;
+  std::unique_ptr<pa::testing::ChildProcess> child_;
   int commands_ = -1;  // the listening player's script, from the test's end
   std::filesystem::path output_;
 };

@@ -99,7 +99,7 @@ class StartupE2E : public ::testing::Test {
 std::optional<std::string> Sqlite(const fs::path& db, const std::string& sql) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
-  pa::support::ChildProcess shell({"sqlite3", db.string(), sql}, {}, {.out = out[1]});
+  pa::testing::ChildProcess shell({"sqlite3", db.string(), sql}, {}, {.out = out[1]});
   close(out[1]);
   std::string printed;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);

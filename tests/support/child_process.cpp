@@ -9,7 +9,7 @@
 
 extern char** environ;
 
-namespace pa::support {
+namespace pa::testing {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::vector<std::string>& env, Streams streams) {
@@ -81,4 +81,4 @@ void ChildProcess::Kill() {
   status_.reset();
 }
 
-}  // namespace pa::support
+}  // namespace pa::testing

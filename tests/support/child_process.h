@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace pa::support {
+namespace pa::testing {
 
 class ChildProcess {
  public:
@@ -45,4 +45,4 @@ class ChildProcess {
   std::optional<int> status_;  // as waitpid gave it, once it ended by itself
 };
 
-}  // namespace pa::support
+}  // namespace pa::testing

@@ -20,8 +20,8 @@ ServerProcess::ServerProcess(std::vector<std::string> args) {
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
   std::vector<std::string> argv = {PA_ARENA_ROOM, "--bind", "127.0.0.1:0", "--stats", "--quiet"};
   argv.insert(argv.end(), args.begin(), args.end());
-  child_ = std::make_unique<support::ChildProcess>(
-      argv, std::vector<std::string>{}, support::ChildProcess::Streams{.out = pipeFds[1]});
+  child_ = std::make_unique<pa::testing::ChildProcess>(
+      argv, std::vector<std::string>{}, pa::testing::ChildProcess::Streams{.out = pipeFds[1]});
   close(pipeFds[1]);
   out_ = pipeFds[0];
   // The first line names the port; give a slow machine a few seconds, not forever.

@@ -26,7 +26,7 @@ class ServerProcess {
   int Terminate(std::string* output);
 
  private:
-  std::unique_ptr<support::ChildProcess> child_;
+  std::unique_ptr<pa::testing::ChildProcess> child_;
   int out_ = -1;
   std::uint16_t port_ = 0;
   std::string printed_;
