@@ -123,7 +123,7 @@ void ItemMenu::SetUp(int select) {
   SetIcon(itemIcon.get(), *item->master);
   Show(evol1, item->IsEvolFirst());
   Show(evol2, item->IsEvolSecond());
-  Show(genkaiButton.get(), selectItem != 0 && item->option0 < 9);
+  Show(genkaiButton.get(), selectItem != 0 && item->IsGenkaiUp());
 }
 
 std::string ItemMenu::GenkaiMessage(int genkaiUpPer) {
@@ -147,16 +147,7 @@ void ItemMenu::OnRemove(TouchEventArgs) {
   Dialog* d = dialog.get();
   const ItemData* item = Selected();
   if (!d || !item || selectItem == 0 || IsFree(*item)) return;
-  pa::Handle<ItemMenu> self(this);
-  const int slot = selectItem;
-  d->Open(REMOVE_TEXT, [self, slot](bool yes) {
-    ItemMenu* menu = self.get();
-    PlayerData* player = Player();
-    if (!yes || !menu || !player) return;
-    player->RemoveItem(slot);
-    menu->SaveChange();
-    menu->SetUp(slot);
-  });
+  ConfirmChange(REMOVE_TEXT, [](PlayerData& player, int slot) { player.RemoveItem(slot); });
 }
 
 void ItemMenu::OnPandora(TouchEventArgs) {
@@ -216,42 +207,45 @@ void ItemMenu::OnEvol(bool second) {
     Notice(NO_EVOL_TARGET);
     return;
   }
-  pa::Handle<ItemMenu> self(this);
-  const int slot = selectItem;
-  d->Open(EVOL_BEFORE + target->itemName + EVOL_AFTER, [self, slot, second](bool yes) {
-    ItemMenu* menu = self.get();
-    PlayerData* player = Player();
-    if (!yes || !menu || !player) return;
-    ItemData& chosen = player->itemList[static_cast<std::size_t>(slot)];
-    if (second) {
-      chosen.EvolSecond();
-    } else {
-      chosen.EvolFirst();
-    }
-    menu->SaveChange();
-    menu->SetUp(slot);
-  });
+  ConfirmChange(EVOL_BEFORE + target->itemName + EVOL_AFTER,
+                [second](PlayerData& player, int slot) {
+                  ItemData& chosen = player.itemList[static_cast<std::size_t>(slot)];
+                  if (second) {
+                    chosen.EvolSecond();
+                  } else {
+                    chosen.EvolFirst();
+                  }
+                });
 }
 
 void ItemMenu::OnGenkai(TouchEventArgs) {
   Dialog* d = dialog.get();
   const ItemData* item = Selected();
-  if (!d || !item || selectItem == 0 || IsFree(*item) || item->option0 > 8) return;
-  pa::Handle<ItemMenu> self(this);
-  const int slot = selectItem;
-  d->Open(GenkaiMessage(item->GenkaiUpPer()), [self, slot](bool yes) {
-    ItemMenu* menu = self.get();
-    PlayerData* player = Player();
-    if (!yes || !menu || !player) return;
+  if (!d || !item || selectItem == 0 || IsFree(*item) || !item->IsGenkaiUp()) return;
+  ConfirmChange(GenkaiMessage(item->GenkaiUpPer()), [](PlayerData& player, int slot) {
     // Drawn once: a retried save stores this outcome, it never draws again.
-    player->itemList[static_cast<std::size_t>(slot)].GenkaiUp();
-    menu->SaveChange();
-    menu->SetUp(slot);
+    player.itemList[static_cast<std::size_t>(slot)].GenkaiUp();
   });
 }
 
 void ItemMenu::OnRetry(TouchEventArgs) {
   SaveChange();
+}
+
+void ItemMenu::ConfirmChange(const std::string& question,
+                             std::function<void(PlayerData&, int)> change) {
+  Dialog* d = dialog.get();
+  if (!d) return;
+  pa::Handle<ItemMenu> self(this);
+  const int slot = selectItem;
+  d->Open(question, [self, slot, change = std::move(change)](bool yes) {
+    ItemMenu* menu = self.get();
+    PlayerData* player = Player();
+    if (!yes || !menu || !player) return;
+    change(*player, slot);
+    menu->SaveChange();
+    menu->SetUp(slot);
+  });
 }
 
 void ItemMenu::SaveChange() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/engine.h"
 
 class ItemData;
+class PlayerData;
 
 // The seven item slots of the player record: select a slot, see its item, equip, discard,
 // evolve or limit-break it, or fill a free slot from a Pandora box after a rewarded video.
@@ -76,6 +78,9 @@ class ItemMenu : public pa::Component, public IMenu {
   // The reward of a video watched to the end: a real item into the free slot `slot`.
   void GivePandoraItem(int slot);
   void Notice(const std::string& message);
+  // Asks `question` about the selected slot; on yes makes `change` to the player's record in
+  // that slot, saves the record and shows the slot again.
+  void ConfirmChange(const std::string& question, std::function<void(PlayerData&, int)> change);
   // Saves the whole record; its answer shows or clears the save notice.
   void SaveChange();
   ItemData* Selected() const;
