@@ -22,11 +22,10 @@
 #include "content/art/register_art.h"
 #include "content/data/item_tables.h"
 #include "content/menus/build_menus.h"
+#include "content/scenes/load_overlay.h"
 #include "content/ui/ui_kit.h"
 #include "engine/runtime.h"
 #include "game/app/app_manager.h"
-#include "game/app/load_manager.h"
-#include "game/app/screen_fade.h"
 #include "game/app/setting_manager.h"
 #include "game/menus/item_menu.h"
 #include "game/menus/main_menu.h"
@@ -82,14 +81,7 @@ void BuildFirstScene() {
   pa::GameObject* managerObject = pa::GameObject::Create("AppManager");
   auto* app = managerObject->AddComponent<AppManager>();
   if (!pa::content::AddItemTables(*managerObject, *app)) Die("the item tables were refused");
-  pa::GameObject* overlay =
-      pa::content::ui::MakeStretched("LoadCanvas", managerObject->transform());
-  auto* fade = overlay->AddComponent<ScreenFade>();
-  fade->group = overlay->AddComponent<pa::CanvasGroup>();
-  fade->group->SetAlpha(0);
-  auto* loader = overlay->AddComponent<LoadManager>();
-  loader->fade = fade;
-  app->LoadManager = loader;
+  pa::content::AddLoadOverlay(*managerObject, *app);
   app->PlayerData = std::make_shared<PlayerData>();
   app->PlayerData->playerName = "ベンチ";
   const int ids[] = {1, 2, 3, 10, 20, 30, 40};

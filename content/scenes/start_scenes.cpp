@@ -5,6 +5,7 @@
 #include "content/battle/register_battle.h"
 #include "content/data/item_tables.h"
 #include "content/menus/build_menus.h"
+#include "content/scenes/load_overlay.h"
 #include "content/scenes/register_scenes.h"
 #include "content/scenes/scene_names.h"
 #include "content/ui/ui_kit.h"
@@ -25,64 +26,11 @@ namespace pa::content {
 
 namespace {
 
-// Above every scene's canvas, so the cover hides them and the blocker takes touches first.
-constexpr int kOverlayOrder = 1000;
-
-constexpr Color kBlack{0, 0, 0, 1};
 constexpr Color kTitleSky{0.10f, 0.16f, 0.34f, 1};
 constexpr Color kCreateSky{0.12f, 0.22f, 0.30f, 1};
 constexpr Color kMenuSky{0.16f, 0.20f, 0.28f, 1};
 constexpr Color kDeadSky{0.28f, 0.04f, 0.06f, 1};
 constexpr Color kHint{0.80f, 0.86f, 0.92f, 1};
-
-constexpr Color kWarn{1.0f, 0.45f, 0.38f, 1};  // reads on the dark strip
-
-// Says, over whatever scene is open, that the last save of play was refused; its button saves
-// the record again.
-void AddSaveNotice(GameObject& canvas, AppManager& app) {
-  Image* strip = ui::MakeSprite("SaveNotice", canvas.transform(), art::paths::kPanelDark, {0, 560},
-                                {820, 110});
-  Transform* s = strip->transform();
-  ui::MakeLabel("Message", s, "セーブできませんでした", 36, {-120, 0}, {520, 80}, kWarn,
-                TextAnchor::MiddleLeft)
-      ->SetBold(true);
-  Image* retry = ui::MakeButton("RetryButton", s, art::paths::kButtonYellow, "再試行", 36, {285, 0},
-                                {220, 86});
-  Lattice::Input::InputExtensions::OnTouchEvent(retry)->clickEvent.Add(
-      [app = Handle<AppManager>(&app)](Lattice::Input::TouchEventArgs) {
-        if (app) app->RetrySaves();
-      });
-  strip->gameObject()->SetActive(false);
-  app.saveNotice = strip->gameObject();
-}
-
-void AddLoadOverlay(GameObject& manager, AppManager& app) {
-  GameObject* canvas = ui::MakeCanvas("LoadCanvas", kOverlayOrder, manager.transform());
-
-  Image* fadeImage = ui::MakeFullScreenImage("Fade", canvas->transform(), kBlack);
-  fadeImage->SetRaycastTarget(false);
-  auto* group = fadeImage->gameObject()->AddComponent<CanvasGroup>();
-  group->SetAlpha(0);
-  group->SetBlocksRaycasts(false);
-  auto* fade = fadeImage->gameObject()->AddComponent<ScreenFade>();
-  fade->group = group;
-
-  Text* loadText =
-      ui::MakeLabel("LoadText", canvas->transform(), "Loading.", 44, {220, -700}, {420, 120});
-  loadText->SetAlignment(TextAnchor::MiddleRight);
-
-  AddSaveNotice(*canvas, app);
-
-  // Transparent, but a ray target: while active nothing below gets a touch.
-  Image* blocker = ui::MakeFullScreenImage("Raycast", canvas->transform(), ui::kClear);
-
-  auto* load = canvas->AddComponent<LoadManager>();
-  load->fadeImage = fadeImage;
-  load->fade = fade;
-  load->loadText = loadText;
-  load->raycast = blocker->gameObject();
-  app.LoadManager = load;
-}
 
 }  // namespace
 

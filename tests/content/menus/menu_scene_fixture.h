@@ -17,6 +17,7 @@
 #include "content/art/register_art.h"
 #include "content/battle/register_battle.h"
 #include "content/menus/build_menus.h"
+#include "content/scenes/load_overlay.h"
 #include "content/ui/ui_kit.h"
 #include "engine/draw_list.h"
 #include "engine/runtime.h"
@@ -24,7 +25,6 @@
 #include "game/app/ads_show.h"
 #include "game/app/app_manager.h"
 #include "game/app/load_manager.h"
-#include "game/app/screen_fade.h"
 #include "game/app/setting_manager.h"
 #include "game/records/player_data.h"
 #include "platform/ads.h"
@@ -85,14 +85,7 @@ inline void BuildMenuScene() {
 inline void BuildShotScene() {
   GameObject* managerObject = GameObject::Create("AppManager");
   auto* app = managerObject->AddComponent<AppManager>();
-  GameObject* overlay = ui::MakeStretched("LoadCanvas", managerObject->transform());
-  overlay->AddComponent<Canvas>()->SetSortingOrder(1000);
-  auto* fade = overlay->AddComponent<ScreenFade>();
-  fade->group = overlay->AddComponent<CanvasGroup>();
-  fade->group->SetAlpha(0);
-  auto* loader = overlay->AddComponent<LoadManager>();
-  loader->fade = fade;
-  app->LoadManager = loader;
+  AddLoadOverlay(*managerObject, *app);
   app->adsShow = managerObject->AddComponent<AdsShow>();
   app->PlayerData = std::make_shared<PlayerData>();
   app->PlayerData->playerName = "ゆうしゃ";
