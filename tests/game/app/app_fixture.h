@@ -18,6 +18,7 @@
 #include "platform/prefs.h"
 #include "services/crypto/openssl_crypto.h"
 #include "support/fake_cloud.h"
+#include "support/load_overlay.h"
 #include "support/memory_prefs.h"
 
 class AppTest : public ::testing::Test {
@@ -62,30 +63,10 @@ class OverlayTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    // Inactive while it is put together, so Awake runs with every reference set.
-    pa::GameObject* canvas = pa::GameObject::CreateUI("LoadCanvas", holder->transform());
-    canvas->SetActive(false);
-    canvas->AddComponent<pa::Canvas>()->SetSortingOrder(1000);
-    pa::GameObject* cover = pa::GameObject::CreateUI("Fade", canvas->transform());
-    static_cast<pa::RectTransform*>(cover->transform())->Stretch();
-    auto* image = cover->AddComponent<pa::Image>();
-    image->SetRaycastTarget(false);
-    auto* group = cover->AddComponent<pa::CanvasGroup>();
-    group->SetAlpha(0);
-    auto* fade = cover->AddComponent<ScreenFade>();
-    fade->group = group;
-    text = pa::GameObject::CreateUI("LoadText", canvas->transform())->AddComponent<pa::Text>();
-    text->SetText("Loading.");
-    blocker = pa::GameObject::CreateUI("Raycast", canvas->transform());
-    static_cast<pa::RectTransform*>(blocker->transform())->Stretch();
-    blocker->AddComponent<pa::Image>();
-    load = canvas->AddComponent<LoadManager>();
-    load->fadeImage = image;
-    load->fade = fade;
-    load->loadText = text;
-    load->raycast = blocker;
-    app->LoadManager = load;
-    canvas->SetActive(true);
+    const pa::testing::LoadOverlay overlay = pa::testing::AddLoadOverlay(*holder, *app);
+    load = overlay.load;
+    text = overlay.text;
+    blocker = overlay.blocker;
     runtime.Step();
   }
 

@@ -9,8 +9,6 @@
 #include "engine/runtime.h"
 #include "game/app/ads_show.h"
 #include "game/app/app_manager.h"
-#include "game/app/load_manager.h"
-#include "game/app/screen_fade.h"
 #include "game/items/item_master_data.h"
 #include "game/menus/top_menu.h"
 #include "game/records/player_data.h"
@@ -20,6 +18,7 @@
 #include "menu_fakes.h"
 #include "platform/cloud.h"
 #include "platform/engine.h"
+#include "support/load_overlay.h"
 
 class MenuFixture {
  public:
@@ -29,13 +28,7 @@ class MenuFixture {
 
     pa::GameObject* appObject = pa::GameObject::Create("AppManager");
     app = appObject->AddComponent<AppManager>();
-    pa::GameObject* overlay = pa::GameObject::CreateUI("Loading", appObject->transform());
-    auto* fade = overlay->AddComponent<ScreenFade>();
-    fade->group = overlay->AddComponent<pa::CanvasGroup>();
-    fade->group->SetAlpha(0);
-    auto* loader = overlay->AddComponent<LoadManager>();
-    loader->fade = fade;
-    app->LoadManager = loader;
+    pa::testing::AddLoadOverlay(*appObject, *app);
     app->adsShow = pa::GameObject::Create("Ads", appObject->transform())->AddComponent<AdsShow>();
 
     weapon.itemID = 7;
