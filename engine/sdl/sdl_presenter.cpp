@@ -18,6 +18,7 @@
 #include "engine/sdl/frame_snapshot.h"
 #include "engine/sdl/software_canvas.h"
 #ifdef __EMSCRIPTEN__
+#include "engine/sdl/page_canvas.h"
 #include "engine/sdl/web_text_input.h"
 #endif
 
@@ -60,6 +61,9 @@ class SdlPresenter final : public Presenter {
   std::shared_ptr<FontSet> fonts_;
   std::unique_ptr<FrameRenderer> frameRenderer_;
   std::unique_ptr<SoftwareCanvas> canvas_;  // screenshots, made on the first one
+#ifdef __EMSCRIPTEN__
+  std::unique_ptr<PageCanvas> page_;  // a page drawn in software: owns renderer_
+#endif
   EventMapper events_;
   FrameSnapshot snapshot_;
   Vector2Int pixels_;
@@ -77,6 +81,10 @@ double Now() {
 SdlPresenter::~SdlPresenter() {
   canvas_.reset();
   frameRenderer_.reset();
+#ifdef __EMSCRIPTEN__
+  if (page_) renderer_ = nullptr;
+  page_.reset();
+#endif
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   fonts_.reset();
@@ -132,6 +140,19 @@ bool SdlPresenter::Open(std::string& error) {
   if (!renderer_ && !options_.softwareRenderer) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
+#ifdef __EMSCRIPTEN__
+  // Without WebGL (or when asked for software) a page draws at its device pixels, not SDL's
+  // framebuffer of CSS pixels (page_canvas.h).
+  SDL_RendererInfo made{};
+  if (!renderer_ ||
+      (SDL_GetRendererInfo(renderer_, &made) == 0 && (made.flags & SDL_RENDERER_SOFTWARE))) {
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    page_ = PageCanvas::Make(window_, error);
+    if (!page_) return false;
+    renderer_ = page_->renderer();
+  }
+#endif
   if (!renderer_) {
     error = std::string("cannot make a renderer: ") + SDL_GetError();
     return false;
@@ -149,6 +170,14 @@ bool SdlPresenter::Open(std::string& error) {
 }
 
 void SdlPresenter::UpdateSizes() {
+#ifdef __EMSCRIPTEN__
+  if (std::string error; page_ && page_->Follow(error)) {
+    renderer_ = page_->renderer();
+    frameRenderer_ = std::make_unique<FrameRenderer>(renderer_, fonts_);
+  } else if (!error.empty()) {
+    spdlog::error("sdl: the page's canvas keeps its size: {}", error);
+  }
+#endif
   int ww = 0, wh = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
   SDL_GetRendererOutputSize(renderer_, &pw, &ph);
@@ -227,6 +256,9 @@ void SdlPresenter::Draw(const DrawList& frame) {
   snapshot_.composition = events_.composition();
   frameRenderer_->Render(snapshot_);
   SDL_RenderPresent(renderer_);
+#ifdef __EMSCRIPTEN__
+  if (page_) page_->Present();
+#endif
   if (!firstFrameShown_) {
     firstFrameShown_ = true;
     spdlog::info("sdl: first frame drawn {} ms after start", MsSinceStart());
