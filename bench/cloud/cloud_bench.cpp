@@ -126,10 +126,11 @@ class FlushProbe {
 };
 
 // Saves of several players made in one frame: how long until all are durable, in how many
-// commits.
-void SavesOfOneFrame(const std::string& db, int players) {
+// commits. With the work in Pump (a page without threads) that time is spent in the next
+// frame's Pump, on the game's thread.
+void SavesOfOneFrame(const std::string& db, int players, SqliteCloudBackend::Work work) {
   std::string error;
-  auto backend = SqliteCloudBackend::Open(db, error);
+  auto backend = SqliteCloudBackend::Open(db, error, work);
   if (!backend) Die(error);
   Call(*backend, "sign-up",
        [&](auto d) { backend->SignUp("frame" + cloud::RandomObjectId(), "pw", d); });
@@ -161,9 +162,12 @@ void SavesOfOneFrame(const std::string& db, int players) {
   }
   auto s = Summarise(frames);
   std::printf(
-      "%d saves made in one frame: all durable after p50 %.0f us, p99 %.0f us, in %.1f "
+      "%d saves made in one frame (%s): all durable after p50 %.0f us, p99 %.0f us, in %.1f "
       "commits on average\n",
-      players, s.p50, s.p99, commits / 50.0);
+      players,
+      work == SqliteCloudBackend::Work::InPump ? "work in Pump, on the game's thread"
+                                               : "on the backend's threads",
+      s.p50, s.p99, commits / 50.0);
 }
 
 void PrintTable(const std::vector<Stats>& embedded, const std::vector<Stats>* parse) {
@@ -290,7 +294,8 @@ int main(int argc, char** argv) {
       "increment %.2fx the flush\n",
       embeddedStats[0].p50 / floor.p50, embeddedStats[5].p50 / floor.p50,
       embeddedStats[6].p50 / floor.p50, embeddedStats[7].p50 / floor.p50);
-  SavesOfOneFrame(db, 8);
+  SavesOfOneFrame(db, 8, SqliteCloudBackend::Work::OnThreads);
+  SavesOfOneFrame(db, 8, SqliteCloudBackend::Work::InPump);
 
   const char* url = std::getenv("PA_PARSE_URL");
   const char* app = std::getenv("PA_PARSE_APP_ID");
