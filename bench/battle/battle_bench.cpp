@@ -2,8 +2,9 @@
 // - BM_BattleFrame: one frame of the game's logic in the scene "game" with four players who all
 //   attack (the local one by the auto button, three remote copies playing their attack motions
 //   back to back), hit areas on every blow, damage numbers and messages; headless, no drawing.
-// - BM_MoveReachesAnotherClient: from one client's move to the moment another client in the
-//   same room has it, over an in-process room server on loopback (wall clock, per move).
+// - BM_MoveReachesAnotherClient: from one client's move to the end of another client's first
+//   frame that has it, both at 30 frames a second, over an in-process room server on
+//   loopback (wall clock, per move).
 
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "battle/fake_room.h"
@@ -156,26 +158,44 @@ void BM_MoveReachesAnotherClient(benchmark::State& state) {
   }
   clients[1]->SetObjectListener(&watcher);
   const int view = clients[0]->Instantiate(GameManager::PLAYER_MOULD, {}, {}, 0, false);
-  // Both clients run at 30 frames a second, as the game does: a move is sent by the mover's
-  // next service step and seen at the watcher's next one.
+  // Both clients run at 30 frames a second, as the game does, each on a frame grid of its
+  // own: the move is made in one of the mover's frames and sent by its service step; the time
+  // runs to the end of the watcher's first frame that has it, never through a sleep after it.
+  // The watcher's grid is drawn anew for every move, anywhere within a frame of the mover's,
+  // as two phones' frames fall.
   const auto frame = std::chrono::microseconds(33333);
+  std::mt19937 random(5);
+  std::uniform_int_distribution<long> phaseUs(0, frame.count() - 1);
+  auto moverFrame = Clock::now() + frame;
   float x = 0;
   double worst = 0;
   for (auto _ : state) {
+    auto watcherFrame = moverFrame + std::chrono::microseconds(phaseUs(random));
+    std::this_thread::sleep_until(moverFrame);
+    const auto t0 = Clock::now();
     x += 1;
     pa::SyncState s;
     s.position = {x, 0, 0};
-    const auto t0 = Clock::now();
-    auto next = t0;
     clients[0]->Sync(view, s);
-    while (watcher.x != x && Clock::now() - t0 < std::chrono::seconds(2)) {
-      clients[0]->Pump();
+    clients[0]->Pump();
+    moverFrame += frame;
+    double took = -1;
+    while (took < 0 && Clock::now() - t0 < std::chrono::seconds(2)) {
+      if (moverFrame < watcherFrame) {
+        std::this_thread::sleep_until(moverFrame);
+        clients[0]->Pump();
+        moverFrame += frame;
+        continue;
+      }
+      std::this_thread::sleep_until(watcherFrame);
       clients[1]->Pump();
-      next += frame;
-      // Finer than a frame on the watcher's side would flatter the figure; a frame it is.
-      std::this_thread::sleep_until(next);
+      watcherFrame += frame;
+      if (watcher.x == x) took = std::chrono::duration<double>(Clock::now() - t0).count();
     }
-    const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (took < 0) {
+      state.SkipWithError("a move did not arrive within 2 seconds");
+      break;
+    }
     worst = std::max(worst, took);
     state.SetIterationTime(took);
   }
