@@ -1,12 +1,13 @@
 // A Zonbi game on the content's own scene with N zombies chasing the player, who walks a loop
 // through the first room striking all the while. Two budgets, measured in one run:
 // - the client's game logic (zombies, navigation, hit areas and the rest of a frame) under 1 ms
-//   per frame at 100 zombies on one core;
+//   per frame at 100 zombies on one core, and 200 at most 2.1 times 100;
 // - a software-renderer frame of the scene at 450 x 800 with 100 zombies under 8 ms.
 // The zombies and the player do not die here, so the crowd stays at N.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "engine/sdl/text_renderer.h"
 #include "game/battle/objects/player_object.h"
 #include "game/battle/objects/zonbi_enemy.h"
+#include "game/battle/rules/game_rule_manager.h"
 
 namespace {
 
@@ -34,7 +36,10 @@ std::unique_ptr<content::battle::ZonbiRun> Crowd(int zombies) {
   auto run = std::make_unique<content::battle::ZonbiRun>(std::make_unique<Runtime>(options));
   run->Order("GameStateRPC", {std::int32_t{1}});
   run->Order("SetUpRPC", {std::int16_t{kStage}});
-  run->Order("EnemyPopRPC", {static_cast<std::int16_t>(zombies)});
+  // A wave brings at most ZONBI_MAX; more come as several waves, as four players' would.
+  for (int left = zombies; left > 0; left -= GameRuleManager::ZONBI_MAX)
+    run->Order("EnemyPopRPC",
+               {static_cast<std::int16_t>(std::min(left, GameRuleManager::ZONBI_MAX))});
   for (ZonbiEnemy* z : Object::FindObjectsOfType<ZonbiEnemy>())
     z->Status()->HP = 1 << 30;
   PlayerObject* player = run->game->Player.get();
@@ -63,7 +68,7 @@ void BM_ZonbiLogic(benchmark::State& state) {
   }
   state.counters["zombies"] = static_cast<double>(Object::FindObjectsOfType<ZonbiEnemy>().size());
 }
-BENCHMARK(BM_ZonbiLogic)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZonbiLogic)->Arg(10)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 void BM_ZonbiSoftwareFrame(benchmark::State& state) {
   auto run = Crowd(100);

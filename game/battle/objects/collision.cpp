@@ -1,5 +1,7 @@
 #include "game/battle/objects/collision.h"
 
+#include <vector>
+
 #include "game/battle/objects/i_collision_hit.h"
 #include "game/battle/objects/object_base.h"
 
@@ -18,10 +20,11 @@ void Collision::Update() {
 
   // No list of targets already hit: one still in reach is offered a hit again next frame,
   // and hitNum is not consulted inside the loop, so one frame may hit several targets.
+  // Taken before the first hit: what a hit makes (a drop, an effect) waits for the next look.
   const pa::Vector3 at = here->position();
-  for (ObjectBase* target : pa::Object::FindObjectsOfType<ObjectBase>()) {
-    auto* hit = dynamic_cast<ICollisionHit*>(target);
-    if (!hit) continue;
+  static std::vector<ObjectBase::HitTarget> targets;  // reused, as areas are many a frame
+  ObjectBase::CollectHitTargets(targets);
+  for (const auto& [target, hit] : targets) {
     const float reach = radius + target->Status()->scale;
     if ((target->transform()->position() - at).sqrMagnitude() > reach * reach) continue;
     if (hit->OnHitCollision(*this)) --hitNum;

@@ -89,6 +89,53 @@ TEST_F(CollisionTest, OneFrameHitsEveryTargetInReachEvenPastItsHitCount) {
   EXPECT_FALSE(alive.get());  // destroyed at the end of that frame
 }
 
+TEST_F(CollisionTest, AnAreaOffersHitsToTheTargetsASearchOfTheSceneWouldFind) {
+  struct Case {
+    const char* what;
+    void (*before)(Target&);  // done to the target before the area's frame
+    bool offered;
+  };
+  const Case cases[] = {
+      {"on an active object", [](Target&) {}, true},
+      {"its object inactive", [](Target& t) { t.gameObject()->SetActive(false); }, false},
+      {"its parent inactive",
+       [](Target& t) {
+         pa::GameObject* parent = pa::GameObject::Create("Parent");
+         t.transform()->SetParent(parent->transform());
+         parent->SetActive(false);
+       },
+       false},
+      {"its component disabled", [](Target& t) { t.SetEnabled(false); }, true},
+      {"destroyed, until the frame ends", [](Target& t) { pa::Object::Destroy(t.gameObject()); },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Target* t = AddTarget({0, 0, 0});
+    AddTarget({5, 0, 0});  // out of reach, never offered
+    c.before(*t);
+    const std::vector<ObjectBase*> found = pa::Object::FindObjectsOfType<ObjectBase>();
+    EXPECT_EQ(std::count(found.begin(), found.end(), t), c.offered ? 1 : 0);
+    std::vector<ObjectBase::HitTarget> targets;
+    ObjectBase::CollectHitTargets(targets);
+    EXPECT_EQ(std::count_if(targets.begin(), targets.end(),
+                            [t](const ObjectBase::HitTarget& h) { return h.body == t; }),
+              c.offered ? 1 : 0);
+    // An area of one hit that would last a second is used up only by a hit taken.
+    pa::Handle<Collision> area(AddArea({0, 0, 0}, 0.3f, 1, 1.0f));
+    runtime.Step();
+    EXPECT_EQ(area.get() == nullptr, c.offered);
+    runtime.Clear();
+  }
+  // Destroyed targets leave the list with their objects.
+  Target* gone = AddTarget({0, 0, 0});
+  pa::Object::Destroy(gone->gameObject());
+  runtime.Step();
+  std::vector<ObjectBase::HitTarget> targets;
+  ObjectBase::CollectHitTargets(targets);
+  EXPECT_TRUE(targets.empty());
+}
+
 TEST_F(CollisionTest, ATargetThatRefusesDoesNotUseUpAHit) {
   Target* t = AddTarget({0, 0, 0});
   t->takes = false;
