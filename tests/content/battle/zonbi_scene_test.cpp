@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
+#include "content/art/art_catalogue.h"
 #include "content/battle/zonbi_map.h"
+#include "engine/draw_list.h"
 #include "game/battle/objects/field_object.h"
 #include "game/battle/objects/player_object.h"
 #include "game/battle/objects/zonbi_enemy.h"
@@ -91,14 +96,44 @@ TEST_F(ZonbiScene, AZombieWalksUpToThePlayerAndItsBlowsHurt) {
   EXPECT_LT(Player()->Status()->HP, full);
 }
 
+// Twenty zombies closed in round the player: each drawn once, alive, on the phone's screen, none
+// standing on another, and never a farther (higher) one drawn over a nearer.
 TEST_F(ZonbiScene, ACrowdAtPhoneSize) {
+  Random::InitState(1);  // the spawn points drawn
   run.Order("GameStateRPC", {std::int32_t{1}});
   for (int i = 0; i < 5; ++i) {
     run.Order("EnemyPopRPC", {std::int16_t{4}});
     run.runtime->StepSeconds(1);
   }
-  run.runtime->StepSeconds(4);
+  run.runtime->StepSeconds(6);  // the last wave has closed in
   SavePicture(*run.runtime, "zonbi_crowd");
+
+  DrawList list;
+  BuildDrawList(list);
+  ASSERT_EQ(list.cameras.size(), 1u);
+  const CameraView& camera = list.cameras[0];
+  const float halfHeight = camera.orthographicSize;
+  const float halfWidth = halfHeight * camera.pixelRect.width / camera.pixelRect.height;
+  const Sprite* zombie = Resources::LoadSprite(art::paths::kZombie).get();
+  std::vector<const SpriteView*> drawn;
+  for (const SpriteView& v : list.sprites)
+    if (v.sprite == zombie) drawn.push_back(&v);
+  ASSERT_EQ(drawn.size(), 20u) << "five waves of four";
+  for (const SpriteView* v : drawn) {
+    EXPECT_EQ(v->color.a, 1) << "a living zombie is drawn solid";
+    EXPECT_LE(std::fabs(v->position.x - camera.position.x), halfWidth) << v->position.x;
+    EXPECT_LE(std::fabs(v->position.y - camera.position.y), halfHeight) << v->position.y;
+  }
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+      const Vector3 a = drawn[i]->position, b = drawn[j]->position;
+      EXPECT_GE(Vector2::Distance({a.x, a.y}, {b.x, b.y}), zonbi::kBodyRadius)
+          << "two zombies on one spot at " << a.x << ", " << a.y;
+      const SpriteView* nearer = a.y < b.y ? drawn[i] : drawn[j];
+      const SpriteView* farther = a.y < b.y ? drawn[j] : drawn[i];
+      EXPECT_GE(nearer->sortingOrder, farther->sortingOrder) << "a farther zombie drawn over";
+    }
+  }
 }
 
 }  // namespace
