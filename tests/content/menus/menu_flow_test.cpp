@@ -34,7 +34,7 @@ TEST_F(MenuFlowTest, TheBuffIsEarnedByWatchingTheVideoToTheEndAndThenShown) {
   ASSERT_NE(GameObject::Find(kBuffButton), nullptr);
   Tap(kBuffButton);
   ASSERT_NE(GameObject::Find(kDialog), nullptr);
-  EXPECT_EQ(DialogMessage(), TopMenu::BUFF_OFFER);
+  EXPECT_EQ(DialogMessage(), "広告を見てアイテム経験値を上昇させます（30分間)");
   Tap(std::string(kDialog) + "/Panel/Yes");
   EXPECT_EQ(GameObject::Find(kDialog), nullptr);
   ASSERT_NE(GameObject::Find(AdOverlay::kRootName), nullptr) << "the video is on the screen";

@@ -24,23 +24,23 @@ TEST(PlayerName, TrimsBlanksAndRefusesWhatCannotBeAName) {
       {"Mr Big", "Mr Big", nullptr},
       {"ＡＢＣＤＥＦＧＨＩＪ", "ＡＢＣＤＥＦＧＨＩＪ", nullptr},
       {"  あいうえおかきくけこ  ", "あいうえおかきくけこ", nullptr},
-      {"", nullptr, NAME_EMPTY_TEXT},
-      {"   ", nullptr, NAME_EMPTY_TEXT},
-      {"\u3000\t\u00a0", nullptr, NAME_EMPTY_TEXT},
-      {"あいうえおかきくけこさ", nullptr, NAME_TOO_LONG_TEXT},
-      {"ABCDEFGHIJK", nullptr, NAME_TOO_LONG_TEXT},
+      {"", nullptr, "名前を入力してください"},
+      {"   ", nullptr, "名前を入力してください"},
+      {"\u3000\t\u00a0", nullptr, "名前を入力してください"},
+      {"あいうえおかきくけこさ", nullptr, "名前は10文字までです"},
+      {"ABCDEFGHIJK", nullptr, "名前は10文字までです"},
       {"  ABCDEFGHIJ", "ABCDEFGHIJ", nullptr},  // the blanks trimmed do not count
       {"\u3000ABCDEFGHIJ\u3000 ", "ABCDEFGHIJ", nullptr},
-      {"  ABCDEFGHIJK  ", nullptr, NAME_TOO_LONG_TEXT},
-      {"He\nro", nullptr, NAME_CONTROL_TEXT},
-      {"a\tb", nullptr, NAME_CONTROL_TEXT},
-      {"Hero\x7f", nullptr, NAME_CONTROL_TEXT},
-      {"\u202eoreH", nullptr, NAME_CONTROL_TEXT},  // reads backwards
-      {"Her\u200bo", nullptr, NAME_CONTROL_TEXT},  // an invisible space
-      {"A\u200db", nullptr, NAME_CONTROL_TEXT},
-      {"\xff\xfe", nullptr, NAME_CONTROL_TEXT},      // not UTF-8
-      {"Hero\xe3\x81", nullptr, NAME_CONTROL_TEXT},  // cut short
-      {"Hero\U0001F525", nullptr, NAME_UNDRAWABLE_TEXT},
+      {"  ABCDEFGHIJK  ", nullptr, "名前は10文字までです"},
+      {"He\nro", nullptr, "使えない文字が含まれています"},
+      {"a\tb", nullptr, "使えない文字が含まれています"},
+      {"Hero\x7f", nullptr, "使えない文字が含まれています"},
+      {"\u202eoreH", nullptr, "使えない文字が含まれています"},  // reads backwards
+      {"Her\u200bo", nullptr, "使えない文字が含まれています"},  // an invisible space
+      {"A\u200db", nullptr, "使えない文字が含まれています"},
+      {"\xff\xfe", nullptr, "使えない文字が含まれています"},      // not UTF-8
+      {"Hero\xe3\x81", nullptr, "使えない文字が含まれています"},  // cut short
+      {"Hero\U0001F525", nullptr, "表示できない文字が含まれています"},
   };
   for (const Case& c : cases) {
     const PlayerNameCheck check = CheckPlayerName(c.typed);

@@ -70,14 +70,14 @@ TEST_F(SceneFlowTest, TitleSaysSoWhenTheVersionRecordCannotBeReadAndATapRetries)
   Tap(runtime);
   runtime.StepFrames(10);
   EXPECT_EQ(app->loginState, LoginState::LoadVersionDataWait);
-  EXPECT_EQ(title.text->text(), TitleScene::CONNECTION_ERROR_TEXT);
+  EXPECT_EQ(title.text->text(), "通信に失敗しました\nタップで再試行");
   const int findsBefore = cloud.calls[Op::Find];
   cloud.failWhen.clear();
   Tap(runtime);
   runtime.StepFrames(5);
   EXPECT_EQ(cloud.calls[Op::Find], findsBefore + 1) << "the version record again";
   EXPECT_TRUE(title.scene->login);
-  EXPECT_EQ(title.text->text(), TitleScene::SUCCESS_TEXT);
+  EXPECT_EQ(title.text->text(), "Success");
   StepSeconds(1.5);
   runtime.StepFrames(3);
   EXPECT_EQ(builds["create"], 1) << "a signed-in account without a character";
@@ -94,7 +94,7 @@ TEST_F(SceneFlowTest, TitleTellsABackendFailureFromAMissingCharacter) {
   EXPECT_EQ(builds["create"], 0) << "a failed query must not send the player to creation";
   EXPECT_TRUE(load->ShowingError());
   EXPECT_TRUE(TextShown());
-  EXPECT_EQ(text->text(), TitleScene::CONNECTION_ERROR_TEXT);
+  EXPECT_EQ(text->text(), "通信に失敗しました\nタップで再試行");
 
   cloud.failWhen.clear();
   TapBlocker();
@@ -138,7 +138,7 @@ TEST_F(SceneFlowTest, AFailedCreationUncoversSaysSoAndTheNextNameTriesAgain) {
   runtime.StepFrames(20);
   EXPECT_FALSE(create->creating);
   EXPECT_FALSE(load->loading);
-  EXPECT_EQ(message->text(), CreateScene::CREATE_FAILED_TEXT);
+  EXPECT_EQ(message->text(), "キャラクターを作成できませんでした\nもう一度お試しください");
   EXPECT_EQ(builds["setting"], 0);
   EXPECT_TRUE(cloud.Objects("player").empty());
 
@@ -161,7 +161,8 @@ TEST_F(SceneFlowTest, ACreationStoredThoughItsAnswerWasLostGoesOnToTheMenu) {
   bool toldFailed = false;
   for (int frame = 0; frame < 200 && shown.get(); ++frame) {
     runtime.Step();
-    if (pa::Text* t = shown.get()) toldFailed |= t->text() == CreateScene::CREATE_FAILED_TEXT;
+    if (pa::Text* t = shown.get())
+      toldFailed |= t->text() == "キャラクターを作成できませんでした\nもう一度お試しください";
   }
   EXPECT_EQ(builds["setting"], 1) << "a second character would be refused; the first is there";
   EXPECT_FALSE(toldFailed);

@@ -139,8 +139,7 @@ TEST_F(EventEnemyTest, AWriteThatFindsNothingLeftFellsTheBossAndDrawsTheDrop) {
     EXPECT_EQ(Stored(boss), -15);
     EXPECT_EQ(boss->Status()->HP, 0);
     EXPECT_TRUE(boss->dead);
-    EXPECT_EQ(Logs("message"),
-              Strings{dropPer == 100 ? EventEnemy::DEFEAT_DROP_TEXT : EventEnemy::DEFEAT_TEXT});
+    EXPECT_EQ(Logs("message"), Strings{dropPer == 100 ? "Boss Down! Item Get!" : "Boss Down!"});
     const bool dropped = record->itemList[1].master && record->itemList[1].master->itemID == 2;
     EXPECT_EQ(dropped, dropPer == 100);
     // The fallen boss falls, then lies; later hits are used up without a number.

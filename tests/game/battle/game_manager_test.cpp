@@ -217,7 +217,7 @@ TEST_F(GameManagerTest, TheTimeOutAsksThePlayerFirstWhenTheSceneHasADialog) {
   room.ReachLobby();  // a lobby but never a room
   runtime.StepSeconds(GameManager::CONNECT_TIMEOUT + 1);
   EXPECT_TRUE(box->activeSelf());
-  EXPECT_EQ(dialog->message->text(), GameManager::CONNECT_ERROR_TEXT);
+  EXPECT_EQ(dialog->message->text(), "ルームに接続できませんでした。\nメニューに戻ります。");
   EXPECT_EQ(room.disconnects, 0);
   dialog->act(true);
   EXPECT_EQ(room.disconnects, 1);

@@ -270,7 +270,7 @@ TEST_F(ItemMenuTest, NoAdReadyOrNoFreeSlotIsSaidAndChangesNothing) {
   Give(6, 3, 700);
   fallback.Finish(pa::ShowResult::Finished);
   EXPECT_TRUE(Shown(dialog));
-  EXPECT_EQ(Message(), ItemMenu::NO_FREE_SLOT);
+  EXPECT_EQ(Message(), "空いているスロットがありません");
   EXPECT_EQ(Slot(6).master->itemID, 3);
   EXPECT_EQ(Slot(6).exp, 700);
 }
@@ -305,7 +305,7 @@ TEST_F(ItemMenuTest, AnEvolutionIntoAMissingRowIsRefusedAndChangesNothing) {
   Select(1);
   ASSERT_TRUE(Shown(menu->evol1.get()));
   Click(menu->evol1->GetComponent<pa::Image>());
-  EXPECT_EQ(Message(), ItemMenu::NO_EVOL_TARGET);
+  EXPECT_EQ(Message(), "進化先のアイテムが見つかりません");
   Confirm(true);
   EXPECT_EQ(Slot(1).master->itemID, 2);
   EXPECT_EQ(Slot(1).exp, 900);

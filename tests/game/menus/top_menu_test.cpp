@@ -71,7 +71,7 @@ TEST_F(TopMenuTest, BuffOfferGrantsOnlyAVideoWatchedToTheEnd) {
     ASSERT_TRUE(Shown(top->expBuffButton.get()));
     Click(top->expBuffButton.get());
     ASSERT_TRUE(Shown(dialog));
-    EXPECT_EQ(dialog->message->text(), TopMenu::BUFF_OFFER);
+    EXPECT_EQ(dialog->message->text(), "広告を見てアイテム経験値を上昇させます（30分間)");
     Click(c.ad == Ad::Declined ? dialog->button2.get() : dialog->button1.get());
     EXPECT_FALSE(Shown(dialog));
     runtime->StepFrames(2);

@@ -71,7 +71,7 @@ TEST_F(ZonbiMenuTest, AFailedReadCreatesNothingAndATapReadsAgain) {
   menu->Open();
   Settle();
   EXPECT_EQ(cloud.Objects("zonbi").size(), 1u) << "a second record would hide the first";
-  EXPECT_EQ(Message(), ZonbiMenu::READ_FAILED);
+  EXPECT_EQ(Message(), "記録を読み込めませんでした\nバトルをタップしてもう一度");
   EXPECT_FALSE(GameStarting());
 
   cloud.failWhen.clear();
@@ -89,7 +89,7 @@ TEST_F(ZonbiMenuTest, AFailedCreationIsToldAndATapTriesAgain) {
   cloud.FailAlways(Op::Save);
   menu->Open();
   Settle();
-  EXPECT_EQ(Message(), ZonbiMenu::CREATE_FAILED);
+  EXPECT_EQ(Message(), "記録を作れませんでした\nバトルをタップしてもう一度");
   EXPECT_EQ(menu->stage->text(), "0");
   Click(menu->battleButton.get());
   Settle();
