@@ -4,6 +4,16 @@
 // up, creates the local player's character, awards player and weapon experience, saves the
 // records every minute, and leaves the game (disconnect, change scene, save) when the player
 // asks, dies, or the application is paused or regains focus.
+//
+// The battle's folders and which way they lean (tests/layering holds it):
+// - net/ (the room connection) includes none of the others;
+// - view/ reads objects/ and rules/ (plates, gauges, logs, the Zonbi panel), never the reverse,
+//   but for one thing the game's design asks: the player and the enemies put up their own name
+//   plate and damage and message logs, through this manager's NamePlateManager and
+//   ScreenLogManager, so objects/ sources (never their headers) include those two;
+// - objects/ and rules/ call each other by the game's design: a bought field object opens its
+//   key with the rule manager and a zombie's death counts there, while the rules find the
+//   field objects and zombies of the room.
 
 #include <cstdint>
 #include <memory>
