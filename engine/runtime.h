@@ -52,8 +52,8 @@ class Runtime {
   // serves the native loop and a host that calls it from its own frame callback.
   void Step();
 
-  // The native loop. Each frame is WaitNextFrame, then Step.
-  // Returns once the next frame is due (at once in headless runs on the virtual clock).
+  // The native loop: each frame is WaitNextFrame, then Step (PacedStep). WaitNextFrame returns
+  // once the next frame is due (at once in headless runs on the virtual clock).
   void WaitNextFrame();
   void PacedStep();
   void StepFrames(int frames);
