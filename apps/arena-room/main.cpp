@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "services/room/protocol.h"
 #include "services/room/room_address.h"
 #include "services/room/room_server.h"
 
@@ -23,13 +24,21 @@ void OnSignal(int) {
 }
 
 void Usage() {
-  std::fprintf(stderr,
-               "usage: arena-room [--bind ADDR:PORT] [--max-peers N] [--sockets N]\n"
-               "                  [--max-rooms N]\n"
-               "                  [--max-players N] [--max-name BYTES] [--max-room-name BYTES]\n"
-               "                  [--max-payload BYTES] [--rate MSGS_PER_SECOND]\n"
-               "                  [--timeout-ms MS] [--tick-hz HZ] [--stats-seconds S] [--stats]\n"
-               "                  [--quiet]\n");
+  std::fprintf(
+      stderr,
+      "usage: arena-room [--bind ADDR:PORT] [--max-peers N] [--sockets N]\n"
+      "                  [--max-rooms N]\n"
+      "                  [--max-players N] [--max-name BYTES] [--max-room-name BYTES]\n"
+      "                  [--max-payload BYTES] [--rate MSGS_PER_SECOND]\n"
+      "                  [--timeout-ms MS] [--tick-hz HZ] [--stats-seconds S] [--stats]\n"
+      "                  [--ws-bind ADDR:PORT [--ws-origin ORIGIN]... [--ws-backlog BYTES]]\n"
+      "                  [--quiet]\n"
+      "\n"
+      "--ws-bind also listens for browsers over WebSocket (subprotocol %s), in\n"
+      "the same rooms; --ws-origin allows only pages of that origin (repeatable, e.g.\n"
+      "https://play.example.org); --ws-backlog drops a player with more unsent bytes\n"
+      "(65536). TLS (wss://) is a reverse proxy's work in front of it.\n",
+      pa::room::kWebSocketSubprotocol);
 }
 
 bool ParseBind(const std::string& text, pa::room::ServerSettings& s, std::string& error) {
@@ -74,6 +83,25 @@ int main(int argc, char** argv) {
         return 2;
       }
       ++i;
+    } else if (arg == "--ws-bind") {
+      pa::room::RoomAddress address;
+      std::string error = "needs ADDR:PORT";
+      if (i + 1 >= argc || !pa::room::ParseRoomAddress(argv[i + 1], address, error)) {
+        std::fprintf(stderr, "arena-room: --ws-bind: %s\n", error.c_str());
+        return 2;
+      }
+      s.ws = true;
+      s.wsBindHost = address.host;
+      s.wsPort = address.port;
+      ++i;
+    } else if (arg == "--ws-origin") {
+      if (i + 1 >= argc || std::strlen(argv[i + 1]) == 0) {
+        std::fprintf(stderr, "arena-room: --ws-origin needs an origin such as https://host\n");
+        return 2;
+      }
+      s.wsOrigins.push_back(argv[++i]);
+    } else if (arg == "--ws-backlog") {
+      s.wsBacklog = static_cast<std::size_t>(value(1024, 64 * 1024 * 1024));
     } else if (arg == "--max-peers") {
       s.maxPeers = static_cast<std::size_t>(value(1, 65535));
     } else if (arg == "--sockets") {
@@ -124,6 +152,10 @@ int main(int argc, char** argv) {
   spdlog::info("room: listening on {} port {} ({} sockets)", s.bindHost, port, server.Sockets());
   // Tools and tests read the bound port from this line when they asked for port 0.
   std::printf("listening %s %u\n", s.bindHost.c_str(), port);
+  if (s.ws) {
+    spdlog::info("room: WebSocket on {} port {}", s.wsBindHost, server.WsPort());
+    std::printf("ws-listening %s %u\n", s.wsBindHost.c_str(), server.WsPort());
+  }
   std::fflush(stdout);
   server.Run(stopRequested);
   spdlog::info("room: stopped");

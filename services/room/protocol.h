@@ -17,6 +17,11 @@ namespace pa::room {
 
 inline constexpr std::uint8_t kProtocolVersion = 1;
 
+// Over WebSocket every binary message is one message of this format, under a subprotocol
+// named after the format's version: a client speaking another version is refused at the
+// handshake.
+inline constexpr const char* kWebSocketSubprotocol = "pandora-arena-room.1";
+
 // ENet channels: room operations, objects and remote calls in order; states as they come.
 inline constexpr std::uint8_t kReliableChannel = 0;
 inline constexpr std::uint8_t kSyncChannel = 1;

@@ -83,5 +83,9 @@ class EnetRoomClient final : public LinkRoomClient {
 
 // The link under EnetRoomClient, for a client that picks its transport.
 std::unique_ptr<ClientLink> MakeEnetClientLink(ClientSettings settings);
+// The room protocol over WebSocket (ws://host:port/, the room subprotocol), as a browser
+// speaks it: for native tools, load generators and tests of the server's WebSocket side.
+// `origin` is the page's origin a browser would name; empty names none.
+std::unique_ptr<ClientLink> MakeWsClientLink(ClientSettings settings, std::string origin = {});
 
 }  // namespace pa::room

@@ -144,6 +144,7 @@ struct RoomCore::Impl {
   std::vector<std::uint8_t> syncEntries;
   std::vector<std::size_t> syncOffsets;
   std::vector<std::uint32_t> handles;
+  std::function<std::string()> extra;
 
   explicit Impl(ServerSettings s) : settings(std::move(s)) {
     const auto now = Clock::now();
@@ -597,7 +598,7 @@ struct RoomCore::Impl {
                   static_cast<unsigned long long>(totals.dropsRate),
                   static_cast<unsigned long long>(totals.dropsRefused),
                   static_cast<unsigned long long>(totals.timeouts), lastRelayP99, lastRelayMax);
-    return buf;
+    return extra ? std::string(buf) + " " + extra() : std::string(buf);
   }
 };
 
@@ -662,6 +663,10 @@ void RoomCore::CloseAll() {
 
 std::size_t RoomCore::connections() const {
   return impl_->livePeers;
+}
+
+void RoomCore::SetStatsExtra(std::function<std::string()> extra) {
+  impl_->extra = std::move(extra);
 }
 
 void RoomCore::LogStats(RoomClock::time_point now) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -45,6 +46,8 @@ class RoomCore {
   // Asks every transport to close every connection, as the server stops.
   void CloseAll();
   std::size_t connections() const;
+  // Figures of the transports, appended to the metrics line.
+  void SetStatsExtra(std::function<std::string()> extra);
   // Logs the metrics line now (and prints it with --stats).
   void LogStats(RoomClock::time_point now);
 

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <chrono>
 
+#include <spdlog/spdlog.h>
+
 #include "services/room/enet_listener.h"
 #include "services/room/room_core.h"
+#include "services/room/ws_listener.h"
 
 namespace pa::room {
 
@@ -16,7 +19,8 @@ using Clock = RoomClock;
 struct RoomServer::Impl {
   RoomCore core;
   EnetListener enet{core};
-  int epoll = -1;  // one readiness list for every host's socket
+  std::unique_ptr<WsListener> ws;  // when asked for
+  int epoll = -1;                  // one readiness list for every host's socket
   std::vector<epoll_event> ready;
 
   explicit Impl(ServerSettings s) : core(std::move(s)) {}
@@ -24,8 +28,21 @@ struct RoomServer::Impl {
     if (epoll >= 0) ::close(epoll);
   }
 
-  // Waits at most `wait` for a datagram on any host's socket; marks the hosts that have one.
+  // Waits at most `wait` for a datagram on any host's socket or for WebSocket traffic; marks
+  // the hosts that have datagrams.
   void WaitForTraffic(Clock::duration wait) {
+    if (!ws) {
+      WaitForDatagrams(wait);
+      return;
+    }
+    // The WebSocket side waits for both. The hosts' readiness is read here, before and after:
+    // an edge of the hosts' list that came while nobody watched is not lost.
+    if (WaitForDatagrams(Clock::duration::zero()) > 0) wait = Clock::duration::zero();
+    ws->Wait(epoll, wait);
+    if (wait > Clock::duration::zero()) WaitForDatagrams(Clock::duration::zero());
+  }
+
+  int WaitForDatagrams(Clock::duration wait) {
     const auto ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(wait, Clock::duration{}));
     const timespec waitSpec{static_cast<time_t>(ns.count() / 1000000000),
@@ -34,6 +51,7 @@ struct RoomServer::Impl {
         ::epoll_pwait2(epoll, ready.data(), static_cast<int>(ready.size()), &waitSpec, nullptr);
     for (int i = 0; i < n; ++i)
       enet.MarkReadable(ready[static_cast<std::size_t>(i)].data.u32);
+    return n;
   }
 
   void RunOnce(std::uint32_t timeoutMs) {
@@ -55,6 +73,15 @@ RoomServer::~RoomServer() = default;
 bool RoomServer::Start(std::string* error) {
   auto& impl = *impl_;
   if (!impl.enet.Open(error)) return false;
+  if (impl.core.settings().ws) {
+    impl.ws = std::make_unique<WsListener>(impl.core);
+    if (!impl.ws->Open(error)) return false;
+    impl.core.SetStatsExtra([ws = impl.ws.get()] {
+      const auto m = ws->Metrics();
+      return fmt::format("ws {} refused {} backlog drops {} coalesced {}", m.connections,
+                         m.refusedHandshakes, m.backlogDrops, m.coalescedStates);
+    });
+  }
   impl.epoll = ::epoll_create1(EPOLL_CLOEXEC);
   if (impl.epoll < 0) {
     if (error) *error = "no epoll";
@@ -72,6 +99,10 @@ bool RoomServer::Start(std::string* error) {
 
 std::uint16_t RoomServer::Port() const {
   return impl_->enet.Port();
+}
+
+std::uint16_t RoomServer::WsPort() const {
+  return impl_->ws ? impl_->ws->Port() : 0;
 }
 
 std::size_t RoomServer::Sockets() const {
@@ -98,6 +129,7 @@ void RoomServer::Shutdown() {
     impl.enet.ServiceAll();
   }
   impl.enet.ResetAll();
+  if (impl.ws) impl.ws->ResetAll();
   impl.core.LogStats(Clock::now());
 }
 

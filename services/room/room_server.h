@@ -1,6 +1,6 @@
 #pragma once
 // The room server: one single-threaded event loop over its listeners (ENet hosts sharing one
-// UDP port) and the rooms of RoomCore.
+// UDP port; WebSocket for browsers when asked) and the rooms of RoomCore.
 
 #include <atomic>
 #include <cstdint>
@@ -24,6 +24,8 @@ class RoomServer {
   // The port actually bound, and how many sockets share it.
   std::uint16_t Port() const;
   std::size_t Sockets() const;
+  // The WebSocket listener's port; 0 without one.
+  std::uint16_t WsPort() const;
   // Services the network once, waiting at most `timeoutMs` for traffic.
   void RunOnce(std::uint32_t timeoutMs);
   // Loops until `stop` turns true, then says goodbye to every peer.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pa::room {
 
@@ -28,6 +29,14 @@ struct ServerSettings {
   int tickHz = 30;                             // synchronisation is coalesced per tick
   int statsSeconds = 10;
   bool statsToStdout = false;
+
+  // The WebSocket listener for browsers, off unless wsBind is set ("ADDR:PORT"; port 0: any).
+  std::string wsBindHost;
+  std::uint16_t wsPort = 0;
+  bool ws = false;
+  std::vector<std::string> wsOrigins;  // pages allowed to connect; empty: any
+  std::size_t wsBacklog = 64 * 1024;   // unsent bytes a connection may hold before it is dropped
+  std::size_t wsSocketBuffer = 16 * 1024;  // the kernel's send buffer of each connection
 };
 
 // What the server counts; per-second figures cover the last stats interval.

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,9 @@ ServerProcess::ServerProcess(std::vector<std::string> args) {
       argv, std::vector<std::string>{}, pa::testing::ChildProcess::Streams{.out = pipeFds[1]});
   close(pipeFds[1]);
   out_ = pipeFds[0];
-  // The first line names the port; give a slow machine a few seconds, not forever.
+  // The first line names the port, the second the WebSocket one when asked for; give a slow
+  // machine a few seconds, not forever.
+  const bool ws = std::find(args.begin(), args.end(), "--ws-bind") != args.end();
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < until) {
     pollfd fd{out_, POLLIN, 0};
@@ -33,12 +36,15 @@ ServerProcess::ServerProcess(std::vector<std::string> args) {
     const auto n = read(out_, buf, sizeof buf);
     if (n <= 0) break;
     printed_.append(buf, static_cast<std::size_t>(n));
-    const auto eol = printed_.find('\n');
-    if (eol == std::string::npos) continue;
-    unsigned port = 0;
-    char host[64];
-    if (std::sscanf(printed_.c_str(), "listening %63s %u", host, &port) == 2)
-      port_ = static_cast<std::uint16_t>(port);
+    const auto lines = std::count(printed_.begin(), printed_.end(), '\n');
+    if (lines < (ws ? 2 : 1)) continue;
+    unsigned port = 0, wsPort = 0;
+    char host[64], wsHost[64];
+    const int got = std::sscanf(printed_.c_str(), "listening %63s %u\nws-listening %63s %u", host,
+                                &port, wsHost, &wsPort);
+    if (got >= 2) port_ = static_cast<std::uint16_t>(port);
+    if (ws && got != 4) port_ = 0;
+    wsPort_ = static_cast<std::uint16_t>(wsPort);
     break;
   }
   if (port_ == 0) Kill();

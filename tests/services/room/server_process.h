@@ -20,6 +20,8 @@ class ServerProcess {
 
   bool Running() const { return child_ && child_->Running(); }
   std::uint16_t Port() const { return port_; }
+  // The WebSocket listener's port, when the arguments asked for one (--ws-bind).
+  std::uint16_t WsPort() const { return wsPort_; }
   // SIGKILL: the server vanishes without a word.
   void Kill();
   // SIGTERM, then the process's exit status and everything it printed on stdout.
@@ -29,6 +31,7 @@ class ServerProcess {
   std::unique_ptr<pa::testing::ChildProcess> child_;
   int out_ = -1;
   std::uint16_t port_ = 0;
+  std::uint16_t wsPort_ = 0;
   std::string printed_;
 };
 
