@@ -5,6 +5,7 @@
 //
 //   arena-load --server ADDR:PORT --clients N --seconds S [--rate HZ] [--threads T]
 //              [--server-pid PID] [--mode play|join|idle] [--interval S] [--warmup S]
+//              [--transport enet|ws]
 
 #include <spdlog/spdlog.h>
 
@@ -45,6 +46,7 @@ struct Options {
   double warmup = 2;
   double callsPerSecond = 2;  // to itself, timed, and as many to the others
   std::string roomPrefix = "load-";
+  std::string transport = "enet";  // or "ws": --server then names the WebSocket port
 };
 
 // Round trips in 10 µs buckets up to 2 s.
@@ -90,9 +92,14 @@ struct Counters {
   std::uint64_t sent = 0, received = 0, joins = 0;
 };
 
+std::unique_ptr<pa::room::ClientLink> LinkFor(const Options& o) {
+  const pa::room::ClientSettings settings{o.host, o.port, 10000};
+  return o.transport == "ws" ? pa::room::MakeWsClientLink(settings)
+                             : pa::room::MakeEnetClientLink(settings);
+}
+
 struct Bot : pa::RoomCallbacks, pa::RoomObjectListener {
-  Bot(const Options& o, int index, Counters& c)
-      : client(pa::room::ClientSettings{o.host, o.port, 10000}), index(index), counters(c) {
+  Bot(const Options& o, int index, Counters& c) : client(LinkFor(o)), index(index), counters(c) {
     client.SetPlayerName("bot-" + std::to_string(index));
     client.SetSendRate(static_cast<int>(o.rate * 4));
     client.AddCallbackTarget(this);
@@ -135,9 +142,12 @@ struct Bot : pa::RoomCallbacks, pa::RoomObjectListener {
       ++callsReceived;
     }
   }
-  void OnNetSync(int, int, const pa::SyncState&) override { ++received; }
+  void OnNetSync(int, int, const pa::SyncState&) override {
+    ++received;
+    ++statesReceived;
+  }
 
-  pa::room::EnetRoomClient client;
+  pa::room::LinkRoomClient client;
   int index;
   Counters& counters;
   std::string room;
@@ -152,6 +162,7 @@ struct Bot : pa::RoomCallbacks, pa::RoomObjectListener {
   std::int64_t callsSent = 0, callsReceived = 0;
   std::unordered_map<std::int32_t, Clock::time_point> pending;
   std::uint64_t sent = 0, received = 0;
+  std::uint64_t statesSent = 0, statesReceived = 0;  // since play began
   pa::SyncState state;
 };
 
@@ -236,6 +247,7 @@ void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared, Counter
         b.state.position.y += 0.01f;
         b.state.parameters = {{"state", 1}};
         b.client.Sync(b.view, b.state);
+        ++b.statesSent;
         queued = true;
       }
       // The first call waits for the bot's own slot in the call period, like every later one.
@@ -373,6 +385,8 @@ int main(int argc, char** argv) {
       o.interval = std::max(1.0, std::atof(need()));
     } else if (a == "--room-prefix") {
       o.roomPrefix = need();
+    } else if (a == "--transport") {
+      o.transport = need();
     } else if (a == "--calls") {
       o.callsPerSecond = std::clamp(std::atof(need()), 0.1, 100.0);
     } else {
@@ -380,12 +394,16 @@ int main(int argc, char** argv) {
                    "usage: arena-load --server ADDR:PORT --clients N --seconds S [--rate HZ]\n"
                    "                  [--threads T] [--server-pid PID] [--mode play|join|idle]\n"
                    "                  [--interval S] [--warmup S] [--calls PER_SECOND]\n"
-                   "                  [--room-prefix NAME]\n");
+                   "                  [--room-prefix NAME] [--transport enet|ws]\n");
       return 2;
     }
   }
   if (o.port == 0) {
     std::fprintf(stderr, "arena-load: --server is required\n");
+    return 2;
+  }
+  if (o.transport != "enet" && o.transport != "ws") {
+    std::fprintf(stderr, "arena-load: --transport is enet or ws\n");
     return 2;
   }
   if (o.mode != "play" && o.mode != "join" && o.mode != "idle") {
@@ -487,6 +505,9 @@ int main(int argc, char** argv) {
     gap.Merge(c.passGap);
   }
   std::uint64_t sent = 0, received = 0, lost = 0;
+  // Each state goes to the other players of the bot's room; two that reach the server within
+  // one of its ticks go out as one, so a few percent short is the server's coalescing.
+  double statesDue = 0, statesGot = 0;
   std::unordered_map<std::string, std::int64_t> callsIntoRoom, callsOutOfRoom;
   for (const auto& b : bots) {
     sent += b->sent;
@@ -494,6 +515,8 @@ int main(int argc, char** argv) {
     lost += b->pending.size();
     callsOutOfRoom[b->room] += b->callsSent * (b->roomSize - 1);
     callsIntoRoom[b->room] += b->callsReceived;
+    statesDue += static_cast<double>(b->statesSent) * (b->roomSize - 1);
+    statesGot += static_cast<double>(b->statesReceived);
   }
   for (const auto& [room, out] : callsOutOfRoom)
     if (out > callsIntoRoom[room]) lost += static_cast<std::uint64_t>(out - callsIntoRoom[room]);
@@ -517,12 +540,13 @@ int main(int argc, char** argv) {
     return failed ? 1 : 0;
   }
   std::printf(
-      "arena-load: clients %d join %.1f s messages/s sent %.0f received %.0f rtt p50 %.2f ms p99 "
-      "%.2f ms max %.2f ms samples %llu lost %llu bot pass gap p99 %.2f ms max %.2f ms%s\n",
-      o.clients, joinSeconds, static_cast<double>(sent) / sendSeconds,
+      "arena-load: clients %d transport %s join %.1f s messages/s sent %.0f received %.0f rtt "
+      "p50 %.2f ms p99 %.2f ms max %.2f ms samples %llu lost %llu states delivered %.1f %% bot "
+      "pass gap p99 %.2f ms max %.2f ms%s\n",
+      o.clients, o.transport.c_str(), joinSeconds, static_cast<double>(sent) / sendSeconds,
       static_cast<double>(received) / sendSeconds, rtt.Percentile(0.5) / 1000,
       rtt.Percentile(0.99) / 1000, rtt.Max() / 1000, static_cast<unsigned long long>(rtt.Count()),
-      static_cast<unsigned long long>(lost), gap.Percentile(0.99) / 1000, gap.Max() / 1000,
-      failed ? " FAILED" : "");
+      static_cast<unsigned long long>(lost), statesDue > 0 ? 100 * statesGot / statesDue : 100.0,
+      gap.Percentile(0.99) / 1000, gap.Max() / 1000, failed ? " FAILED" : "");
   return (failed || lost > 0) ? 1 : 0;
 }
