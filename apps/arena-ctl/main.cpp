@@ -119,7 +119,7 @@ bool Numbers(const std::map<std::string, std::string>& flags, const std::vector<
 std::string Field(const Json& row, const char* key) {
   auto it = row.find(key);
   if (it == row.end()) return "-";
-  if (it->is_string()) return it->get<std::string>();
+  if (it->is_string()) return pa::cloud::TerminalText(it->get<std::string>());
   return it->dump();
 }
 

@@ -128,12 +128,13 @@ std::vector<Stats> RunWorkload(const Target& target, long players, int rounds) {
     return Summarise(us);
   };
   out.push_back(timeWrites([&] {
-    auto zonbi = CloudObject::Create("zonbi");
-    zonbi->SetAcl(CloudAcl::PublicReadOwnerWrite(b->currentUser()->objectId));
-    zonbi->Set("userName", name);
-    zonbi->Set("stage", 0);
-    zonbi->Set("point", 0);
-    Call(*b, "create", [&](auto d) { b->Save(zonbi, d); });
+    // An item: the one record a player may make many of (one Zonbi record per account).
+    auto item = CloudObject::Create("item");
+    item->SetAcl(CloudAcl::PublicReadOwnerWrite(b->currentUser()->objectId));
+    item->Set("item_id", 0);
+    item->Set("exp", 0);
+    item->Set("option0", 0);
+    Call(*b, "create", [&](auto d) { b->Save(item, d); });
   }));
 
   auto names = Pick(rng, players, reads);

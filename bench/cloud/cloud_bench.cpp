@@ -136,11 +136,11 @@ void SavesOfOneFrame(const std::string& db, int players, SqliteCloudBackend::Wor
        [&](auto d) { backend->SignUp("frame" + cloud::RandomObjectId(), "pw", d); });
   std::vector<CloudObjectPtr> records;
   for (int i = 0; i < players; ++i) {
-    auto zonbi = CloudObject::Create("zonbi");
-    zonbi->SetAcl(CloudAcl::PublicReadOwnerWrite(backend->currentUser()->objectId));
-    zonbi->Set("stage", 0);
-    Call(*backend, "create", [&](auto d) { backend->Save(zonbi, d); });
-    records.push_back(zonbi);
+    auto item = CloudObject::Create("item");
+    item->SetAcl(CloudAcl::PublicReadOwnerWrite(backend->currentUser()->objectId));
+    item->Set("exp", 0);
+    Call(*backend, "create", [&](auto d) { backend->Save(item, d); });
+    records.push_back(item);
   }
   std::vector<double> frames;
   int commits = 0;
@@ -149,7 +149,7 @@ void SavesOfOneFrame(const std::string& db, int players, SqliteCloudBackend::Wor
     int answered = 0;
     auto t0 = Clock::now();
     for (auto& record : records) {
-      record->Increment("stage", 1);
+      record->Increment("exp", 1);
       backend->Save(record, [&](const CloudError& e) {
         if (e) Die("save: " + e.message);
         ++answered;

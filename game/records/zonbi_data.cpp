@@ -4,6 +4,11 @@
 #include <climits>
 #include <cstdint>
 
+#include "platform/record_limits.h"
+
+static_assert(ZonbiData::POINT_MAX == pa::records::kZonbiPointMax,
+              "the backends cap the points so");
+
 void ZonbiData::AddPoint(int num) {
   // In 64 bits, so a large gain near the cap cannot wrap around.
   const std::int64_t sum = static_cast<std::int64_t>(point) + num;

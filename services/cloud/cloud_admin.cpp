@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/display_name.h"
 #include "services/cloud/cloud_checks.h"
 #include "services/cloud/game_schema.h"
 #include "services/cloud/parse_backend.h"
@@ -350,7 +351,29 @@ CloudError CloudAdmin::ShowPlayer(const std::string& playerName, std::vector<Jso
 std::string RankLine(int rank, std::int64_t level, const std::string& playerName) {
   char head[64];
   std::snprintf(head, sizeof head, "%2d.  Lv %3lld  ", rank, static_cast<long long>(level));
-  return head + playerName;
+  return head + TerminalText(playerName);
+}
+
+std::string TerminalText(std::string_view text) {
+  std::string out;
+  char escaped[16];
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    char32_t code = 0;
+    if (!NextCodePoint(text, at, code)) {
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text[at]));
+      out += escaped;
+      ++at;
+    } else if (IsControlOrFormat(code)) {
+      std::snprintf(escaped, sizeof escaped, "\\u{%04X}", static_cast<unsigned>(code));
+      out += escaped;
+    } else if (code == U'\\') {
+      out += "\\\\";
+    } else {
+      out.append(text.substr(start, at - start));
+    }
+  }
+  return out;
 }
 
 }  // namespace pa::cloud

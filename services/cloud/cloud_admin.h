@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cloud.h"
@@ -54,7 +55,13 @@ class CloudAdmin {
   CloudError ShowPlayer(const std::string& playerName, std::vector<Json>& players);
 };
 
-// The ranking board's line for one player: rank right-aligned in 2, level in 3.
+// The ranking board's line for one player: rank right-aligned in 2, level in 3; the name as
+// TerminalText prints it.
 std::string RankLine(int rank, std::int64_t level, const std::string& playerName);
+
+// Stored text as an operator's terminal may show it: control and invisible format characters
+// as \u{XXXX}, bytes that are not UTF-8 as \xNN and a backslash as \\, so a name can neither
+// drive the terminal nor pass for another.
+std::string TerminalText(std::string_view text);
 
 }  // namespace pa::cloud

@@ -13,9 +13,10 @@ struct sqlite3;
 namespace pa::cloud {
 
 // The layout of the stored data this build writes: 2 added the game's own rules (owner names,
-// ranges, hit points at 0 or above) to the classes. Older databases are brought up to it when
-// opened; newer ones are refused.
-inline constexpr std::int64_t kDatabaseFormat = 2;
+// ranges, hit points at 0 or above) to the classes, 3 the Zonbi record's owner, the items'
+// ranges and the display-name rule. Older databases are brought up to it when opened; newer
+// ones are refused.
+inline constexpr std::int64_t kDatabaseFormat = 3;
 
 // How long a connection waits on another process's write lock: a writer holding it for long is
 // a bug, but a burst of saves from several windows, or a client's poll, must queue rather than

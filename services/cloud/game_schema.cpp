@@ -1,5 +1,7 @@
 #include "services/cloud/game_schema.h"
 
+#include "platform/record_limits.h"
+
 namespace pa::cloud {
 namespace {
 
@@ -33,6 +35,8 @@ Json ClassSchema::ToJson() const {
     out["ranges"][r.key] = {r.min, r.max};
   if (!floorZero.empty()) out["floorZero"] = floorZero;
   if (!ownPointers.empty()) out["ownPointers"] = ownPointers;
+  for (const auto& n : names)
+    out["names"][n.key] = n.limit;
   return out;
 }
 
@@ -54,6 +58,9 @@ std::optional<ClassSchema> ClassSchema::FromJson(const Json& json) {
           {key, range.at(0).get<std::int64_t>(), range.at(1).get<std::int64_t>()});
     schema.floorZero = json.value("floorZero", std::vector<std::string>{});
     schema.ownPointers = json.value("ownPointers", std::vector<std::string>{});
+    const Json names = json.value("names", Json::object());
+    for (const auto& [key, limit] : names.items())
+      schema.names.push_back({key, limit.get<std::size_t>()});
     return schema;
   } catch (const Json::exception&) {
     return std::nullopt;
@@ -76,25 +83,35 @@ const std::vector<ClassSchema>& GameClasses() {
       player.ownPointers.push_back("item" + std::to_string(i));
     }
     // One character per account, found by its user name; level and experience as the game
-    // keeps them (32-bit fields, at most level 1000).
+    // keeps them (32-bit fields, at most level 1000); a name every ranking can print.
     player.ownerNameKey = "userName";
-    player.ranges = {{"level", 1, 1000}, {"exp", 0, 2147483647}};
+    player.ranges = {{"level", 1, records::kPlayerLevelMax}, {"exp", 0, records::kIntMax}};
+    player.names = {{"playerName", records::kPlayerNameLimit}};
     out.push_back(player);
-    out.push_back({"item",
-                   {{"item_id", "Number", ""},
-                    {"exp", "Number", ""},
-                    {"option0", "Number", ""},
-                    {"option1", "Number", ""},
-                    {"option2", "Number", ""}},
-                   PlayerOwned(),
-                   {},
-                   {}});
+    ClassSchema item{"item",
+                     {{"item_id", "Number", ""},
+                      {"exp", "Number", ""},
+                      {"option0", "Number", ""},
+                      {"option1", "Number", ""},
+                      {"option2", "Number", ""}},
+                     PlayerOwned(),
+                     {},
+                     {}};
+    // What the catalogue and the item menu can make of an item; option1 is reserved, always 0.
+    item.ranges = {{"item_id", 0, records::kItemIdMax},
+                   {"exp", 0, records::kItemExpMax},
+                   {"option0", 0, records::kItemOption0Max},
+                   {"option1", 0, 0}};
+    out.push_back(item);
     ClassSchema zonbi{
         "zonbi",
         {{"userName", "String", ""}, {"stage", "Number", ""}, {"point", "Number", ""}},
         PlayerOwned(),
         {"userName"},
         {}};
+    // One per account, found by its user name, as the player record is.
+    zonbi.ownerNameKey = "userName";
+    zonbi.ranges = {{"stage", 0, records::kZonbiStageMax}, {"point", 0, records::kZonbiPointMax}};
     out.push_back(zonbi);
     // Written by the operators only; every client reads it before signing in completes.
     out.push_back({"version",

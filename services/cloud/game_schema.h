@@ -3,7 +3,9 @@
 // The game's data classes as the operators prepare them (arena-ctl init) and the embedded
 // backend seeds them: keys and their kinds, class-level permissions, indexed keys.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +44,12 @@ struct ClassSchema {
   std::vector<std::string> floorZero = {};
   // Pointer keys a player may set only to objects they may write themselves.
   std::vector<std::string> ownPointers = {};
+  // Display-name keys and their longest length: a player's name follows the game's name rule.
+  struct NameKey {
+    std::string key;
+    std::size_t limit;
+  };
+  std::vector<NameKey> names = {};
 
   const Field* FindField(const std::string& key) const {
     for (const auto& f : fields) {

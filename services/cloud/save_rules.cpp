@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/display_name.h"
+
 namespace pa::cloud {
 namespace {
 
@@ -37,7 +39,8 @@ CloudError CheckDecreaseOnly(const ClassSchema& schema, const StoredObject& stor
   };
   for (const auto& [key, value] : entry.set.items()) {
     auto it = stored.data.find(key);
-    bool lower = value.is_number() && it != stored.data.end() && it->is_number() &&
+    // Whole numbers only: a fraction would stop every later increment of the shared boss.
+    bool lower = value.is_number_integer() && it != stored.data.end() && it->is_number() &&
                  value.get<double>() <= it->get<double>();
     if (!isLimited(key) || !lower) return refused();
   }
@@ -82,6 +85,24 @@ CloudError CheckRanges(const SaveCaller& caller, const ClassSchema& schema,
                                           " must be a whole number from " +
                                           std::to_string(range.min) + " to " +
                                           std::to_string(range.max));
+    }
+  }
+  return CloudError::Ok();
+}
+
+// A player's display name follows the game's name rule, so every ranking can show it as is.
+CloudError CheckNames(const SaveCaller& caller, const ClassSchema& schema, const SaveEntry& entry) {
+  if (caller.master) return CloudError::Ok();
+  for (const auto& name : schema.names) {
+    auto it = entry.set.find(name.key);
+    if (it == entry.set.end()) continue;
+    const bool ok =
+        it->is_string() &&
+        CheckDisplayName(it->get<std::string>(), name.limit).problem == NameProblem::None;
+    if (!ok) {
+      return Fail(Code::InvalidInput, "\"" + name.key + "\" of class " + schema.name +
+                                          " must be 1 to " + std::to_string(name.limit) +
+                                          " characters, none of them a control or invisible one");
     }
   }
   return CloudError::Ok();
@@ -160,6 +181,7 @@ CloudError CheckSaveRules(const SaveCaller& caller, const ClassSchema& schema,
     if (auto e = CheckNewKey(caller, schema, key)) return e;
   }
   if (auto e = CheckRanges(caller, schema, stored, entry)) return e;
+  if (auto e = CheckNames(caller, schema, entry)) return e;
   FloorAtZero(schema, stored, entry);
   return CloudError::Ok();
 }

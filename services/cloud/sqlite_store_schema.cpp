@@ -76,7 +76,8 @@ bool SqliteStore::Migrate(std::string& error) {
     return false;
   }
   if (format == kDatabaseFormat) return true;
-  // 1 to 2: the game's classes take on its rules (owner names, ranges, floors, own pointers).
+  // From 1 or 2: the game's classes take on this build's rules (owner names, ranges, floors,
+  // own pointers; from 3 on the Zonbi owner, item ranges and name rules).
   for (const auto& game : GameClasses()) {
     auto st = Prepare("SELECT schema FROM cloud_class WHERE name = ?");
     st->Bind(game.name);
@@ -87,6 +88,7 @@ bool SqliteStore::Migrate(std::string& error) {
     stored->ranges = game.ranges;
     stored->floorZero = game.floorZero;
     stored->ownPointers = game.ownPointers;
+    stored->names = game.names;
     auto write = Prepare("UPDATE cloud_class SET schema = ? WHERE name = ?");
     write->Bind(stored->ToJson().dump()).Bind(game.name);
     if (write->Step() != SQLITE_DONE) {

@@ -455,7 +455,7 @@ TEST_F(StartupE2E, ADatabaseOfTheOlderFormatTakesOnTheRulesAndPlaysOn) {
              "SELECT json_extract(schema, '$.ownerNameKey') FROM cloud_class "
              "WHERE name = 'player'");
   ASSERT_TRUE(read);
-  EXPECT_EQ(*read, "2\nuserName\n");
+  EXPECT_EQ(*read, "3\nuserName\n");
 }
 
 // A player whom the file modes hold. Root writes whatever the modes say, so under root the game

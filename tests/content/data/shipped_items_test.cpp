@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "content/data/item_tables.h"
+#include "platform/record_limits.h"
 
 namespace {
 
@@ -28,6 +29,17 @@ class ShippedItems : public ::testing::Test {
 
   content::ItemTablesReport report_;
 };
+
+// The backends refuse an item outside these from a player's client: every row must fit, or its
+// owner's saves would all be refused.
+TEST_F(ShippedItems, EveryRowFitsWhatTheBackendsStore) {
+  for (const auto& row : t().items) {
+    EXPECT_GE(row.itemID, 0);
+    EXPECT_LE(row.itemID, pa::records::kItemIdMax) << row.itemID;
+    EXPECT_GE(row.maxExp, 0) << row.itemID;
+    EXPECT_LE(row.maxExp, pa::records::kItemExpMax) << row.itemID;
+  }
+}
 
 TEST_F(ShippedItems, FrameRowsAreInPlace) {
   ASSERT_GE(t().items.size(), 3u);

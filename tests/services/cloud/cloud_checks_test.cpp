@@ -164,9 +164,29 @@ TEST(RankLine, WidthsAreMinimums) {
       {1, 25, "Taro", " 1.  Lv  25  Taro"},
       {10, 5, "Hanako", "10.  Lv   5  Hanako"},
       {3, 1000, "Max", " 3.  Lv 1000  Max"},
+      {4, 9, "\x1b[2J", " 4.  Lv   9  \\u{001B}[2J"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(RankLine(c.rank, c.level, c.name), c.line);
+}
+
+// Names stored before the name rule, or by an operator, reach the terminal as plain text.
+TEST(TerminalText, ControlsInvisiblesAndBrokenBytesAreSpelledOut) {
+  struct Case {
+    std::string stored, shown;
+  };
+  const Case cases[] = {
+      {"勇者 Taro", "勇者 Taro"},
+      {"\x1b]0;owned\x07", "\\u{001B}]0;owned\\u{0007}"},
+      {"ab\u202Edc", "ab\\u{202E}dc"},
+      {"a\u200Db\u2066", "a\\u{200D}b\\u{2066}"},
+      {"line\nbreak\r", "line\\u{000A}break\\u{000D}"},
+      {"\xff\xc3", "\\xFF\\xC3"},
+      {"back\\slash", "back\\\\slash"},
+      {"\u00ad\u0085", "\\u{00AD}\\u{0085}"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TerminalText(c.stored), c.shown) << c.shown;
 }
 
 }  // namespace

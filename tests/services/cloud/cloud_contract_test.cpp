@@ -367,6 +367,7 @@ TEST_P(CloudContract, PlayersOnlyLowerABosssHitPoints) {
          b.SetAcl(CloudAcl{true, false, {}, {}});
        },
        false},
+      {"a fraction of hp", [](CloudObject& b) { b.Set("hp", 0.5); }, false},
       {"lower hp", [](CloudObject& b) { b.Set("hp", 250); }, true},
       {"decrement hp", [](CloudObject& b) { b.Increment("hp", -50); }, true},
   };
@@ -500,6 +501,117 @@ TEST_P(CloudContract, APlayerRecordOutsideTheGamesRangesIsRefused) {
   // A new record is held to the same ranges.
   CloudBackend& fresh = SignedIn();
   EXPECT_TRUE(Save(fresh, NewPlayer(fresh, "Too high", 5000)));
+}
+
+TEST_P(CloudContract, AZonbiRecordCarriesItsOwnersNameAndThereIsOnePerAccount) {
+  std::string victim;
+  CloudBackend& owner = SignedIn(&victim);
+  CloudBackend& cheat = SignedIn();
+  auto zonbi = [](CloudBackend& client, const std::string& userName, int stage) {
+    auto record = CloudObject::Create("zonbi");
+    record->SetAcl(CloudAcl::PublicReadOwnerWrite(client.currentUser()->objectId));
+    record->Set("userName", userName);
+    record->Set("stage", stage);
+    record->Set("point", 0);
+    return record;
+  };
+  // Made in the victim's name, so that the victim's client would find it first: refused.
+  EXPECT_EQ(Save(cheat, zonbi(cheat, victim, 99)).code, Code::AccessDenied);
+  auto mine = zonbi(cheat, cheat.currentUser()->userName, 1);
+  ASSERT_FALSE(Save(cheat, mine));
+  EXPECT_EQ(Save(cheat, zonbi(cheat, cheat.currentUser()->userName, 2)).code, Code::AccessDenied);
+  mine->Set("userName", victim);
+  EXPECT_EQ(Save(cheat, mine).code, Code::AccessDenied);
+
+  ASSERT_FALSE(Save(owner, zonbi(owner, victim, 3)));
+  std::vector<CloudObjectPtr> found;
+  ASSERT_FALSE(Find(owner, CloudQuery("zonbi").WhereEqualTo("userName", victim), found));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->GetLong("stage"), 3);
+}
+
+// Every number a player's client writes is a whole number the game can make, and every name
+// one the ranking can show; the stored record keeps its values when a write is refused.
+TEST_P(CloudContract, RecordsHoldOnlyWholeNumbersInRangeAndNamesByTheGamesRule) {
+  CloudBackend& client = SignedIn();
+  auto player = NewPlayer(client, "Ranged", 1);
+  ASSERT_FALSE(Save(client, player));
+  auto zonbi = CloudObject::Create("zonbi");
+  zonbi->SetAcl(CloudAcl::PublicReadOwnerWrite(client.currentUser()->objectId));
+  zonbi->Set("userName", client.currentUser()->userName);
+  zonbi->Set("stage", 0);
+  zonbi->Set("point", 0);
+  ASSERT_FALSE(Save(client, zonbi));
+  const std::string ids[] = {player->objectId(), player->GetObject("item3")->objectId(),
+                             zonbi->objectId()};
+  enum Target { kPlayer, kItem, kZonbi };
+  const char* classes[] = {"player", "item", "zonbi"};
+  struct Case {
+    const char* what;
+    Target target;
+    std::function<void(CloudObject&)> change;
+    bool allowed;
+  };
+  const std::string longName(1 << 20, 'A');
+  const Case cases[] = {
+      {"item id past the catalogue", kItem, [](CloudObject& o) { o.Set("item_id", 99999); }, false},
+      {"negative item id", kItem, [](CloudObject& o) { o.Set("item_id", -1); }, false},
+      {"item experience 2^62", kItem, [](CloudObject& o) { o.Set("exp", std::int64_t{1} << 62); },
+       false},
+      {"negative limit breaks", kItem, [](CloudObject& o) { o.Set("option0", -7); }, false},
+      {"a reserved count set", kItem, [](CloudObject& o) { o.Set("option1", 5); }, false},
+      {"a fraction of item experience", kItem, [](CloudObject& o) { o.Set("exp", 1.5); }, false},
+      {"an item the game makes", kItem,
+       [](CloudObject& o) {
+         o.Set("item_id", 800);
+         o.Set("exp", 9999);
+         o.Set("option0", 5);
+       },
+       true},
+      {"Zonbi stage -5", kZonbi, [](CloudObject& o) { o.Set("stage", -5); }, false},
+      {"Zonbi stage past any room", kZonbi, [](CloudObject& o) { o.Set("stage", 1000000); }, false},
+      {"Zonbi points past the cap", kZonbi, [](CloudObject& o) { o.Set("point", 100000001); },
+       false},
+      {"negative Zonbi points", kZonbi, [](CloudObject& o) { o.Set("point", -1); }, false},
+      {"Zonbi points raised past the cap", kZonbi,
+       [](CloudObject& o) { o.Increment("point", 200000000); }, false},
+      {"a Zonbi game's progress", kZonbi,
+       [](CloudObject& o) {
+         o.Set("stage", 12);
+         o.Set("point", 100000000);
+       },
+       true},
+      {"a megabyte of name", kPlayer, [&](CloudObject& o) { o.Set("playerName", longName); },
+       false},
+      {"eleven characters", kPlayer, [](CloudObject& o) { o.Set("playerName", "ABCDEFGHIJK"); },
+       false},
+      {"blanks only", kPlayer, [](CloudObject& o) { o.Set("playerName", " \u3000 "); }, false},
+      {"a terminal escape", kPlayer,
+       [](CloudObject& o) { o.Set("playerName", "\x1b[2J\x1b[31mX"); }, false},
+      {"a right-to-left override", kPlayer,
+       [](CloudObject& o) { o.Set("playerName", "ab\u202Ecd"); }, false},
+      {"a zero-width joiner", kPlayer, [](CloudObject& o) { o.Set("playerName", "a\u200Db"); },
+       false},
+      {"a name that is not text", kPlayer, [](CloudObject& o) { o.Set("playerName", 5); }, false},
+      {"ten characters within blanks", kPlayer,
+       [](CloudObject& o) { o.Set("playerName", "  ゆうしゃのなまえです  "); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto record = CloudObject::WithoutData(classes[c.target], ids[c.target]);
+    ASSERT_FALSE(Fetch(client, record));
+    const auto before = *record;
+    c.change(*record);
+    CloudError e = Save(client, record);
+    EXPECT_EQ(!e, c.allowed) << e.message;
+    if (c.allowed) continue;
+    EXPECT_EQ(e.code, Code::InvalidInput) << e.message;
+    auto check = CloudObject::WithoutData(classes[c.target], ids[c.target]);
+    ASSERT_FALSE(Fetch(client, check));
+    for (const char* key : {"item_id", "exp", "option0", "option1", "stage", "point", "level"})
+      EXPECT_EQ(check->GetFloat(key), before.GetFloat(key)) << key;
+    EXPECT_EQ(check->GetString("playerName"), before.GetString("playerName"));
+  }
 }
 
 TEST_P(CloudContract, IncrementsFromTwoClientsInterleaveWithoutLoss) {

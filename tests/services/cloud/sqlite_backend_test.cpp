@@ -39,6 +39,20 @@ class SqliteBackendTest : public ::testing::Test {
     EXPECT_TRUE(backend) << error;
     return backend;
   }
+  // A class of players' notes with none of the game's record rules, for tests of how saves
+  // are stored rather than of what a record may hold.
+  void DefineNotes() {
+    std::string error;
+    auto store = SqliteStore::Open(path_, error);
+    ASSERT_TRUE(store) << error;
+    ClassSchema notes;
+    notes.name = "note";
+    notes.fields = {{"owner", "String", ""}, {"text", "String", ""}, {"n", "Number", ""}};
+    const Json everyone = {{"*", true}}, signedIn = {{"requiresAuthentication", true}};
+    notes.permissions = {
+        {"find", everyone}, {"get", everyone}, {"create", signedIn}, {"update", signedIn}};
+    ASSERT_FALSE(store->DefineClass(notes));
+  }
   std::string FileBytes() {
     std::string all;
     for (const char* suffix : {"", "-wal"}) {
@@ -176,19 +190,20 @@ TEST_F(SqliteBackendTest, ASaveWithItsChildrenIsAllOrNothing) {
 // commit, and a failing one among them is undone alone.
 TEST_F(SqliteBackendTest, SavesQueuedTogetherShareOneCommitAndFailAlone) {
   auto backend = Open();
+  DefineNotes();
   std::string name = UniqueName("u");
   ASSERT_FALSE(SignUp(*backend, name, "pw"));
-  auto record = [&](int stage) {
-    auto zonbi = CloudObject::Create("zonbi");
-    zonbi->Set("userName", name);
-    zonbi->Set("stage", stage);
-    return zonbi;
+  auto record = [&](int n) {
+    auto note = CloudObject::Create("note");
+    note->Set("owner", name);
+    note->Set("n", n);
+    return note;
   };
   auto first = record(1), last = record(3);
   // The failing save carries a new item that went in before its player was refused.
   auto refused = CloudObject::Create("player");
   auto item = CloudObject::Create("item");
-  item->Set("item_id", 424242);
+  item->Set("item_id", 777);
   refused->Set("item0", item);
   refused->Set("level", "high");
 
@@ -210,9 +225,9 @@ TEST_F(SqliteBackendTest, SavesQueuedTogetherShareOneCommitAndFailAlone) {
 
   auto reader = Open();
   std::vector<CloudObjectPtr> found;
-  ASSERT_FALSE(Find(*reader, CloudQuery("zonbi").WhereEqualTo("userName", name), found));
+  ASSERT_FALSE(Find(*reader, CloudQuery("note").WhereEqualTo("owner", name), found));
   EXPECT_EQ(found.size(), 2u);
-  ASSERT_FALSE(Find(*reader, CloudQuery("item").WhereEqualTo("item_id", 424242), found));
+  ASSERT_FALSE(Find(*reader, CloudQuery("item").WhereEqualTo("item_id", 777), found));
   EXPECT_TRUE(found.empty());
 }
 
@@ -280,6 +295,7 @@ TEST_F(SqliteBackendTest, AnOperatorsNotificationReachesEveryListeningClientOnce
 // connection closes), though no save waits for that copy.
 TEST_F(SqliteBackendTest, SavedDataReachesTheFileWhileTheBackendRuns) {
   auto backend = Open();
+  DefineNotes();
   ASSERT_FALSE(SignUp(*backend, UniqueName("u"), "pw"));
   auto fileBytes = [&] { return fs::file_size(path_); };
   auto before = fileBytes();
@@ -287,8 +303,8 @@ TEST_F(SqliteBackendTest, SavedDataReachesTheFileWhileTheBackendRuns) {
   constexpr int kRecords = 120, kBytes = 60000;
   int answered = 0;
   for (int i = 0; i < kRecords; ++i) {
-    auto record = CloudObject::Create("zonbi");
-    record->Set("userName", std::string(kBytes, static_cast<char>('a' + i % 26)));
+    auto record = CloudObject::Create("note");
+    record->Set("text", std::string(kBytes, static_cast<char>('a' + i % 26)));
     backend->Save(record, [&](const CloudError& e) {
       EXPECT_FALSE(e) << e.message;
       ++answered;
@@ -362,16 +378,16 @@ class SqliteInPumpTest : public SqliteBackendTest {
     EXPECT_TRUE(backend) << error;
     return backend;
   }
-  static CloudObjectPtr Zonbi(const std::string& userName, int stage) {
-    auto zonbi = CloudObject::Create("zonbi");
-    zonbi->Set("userName", userName);
-    zonbi->Set("stage", stage);
-    return zonbi;
+  static CloudObjectPtr Note(const std::string& owner, int n) {
+    auto note = CloudObject::Create("note");
+    note->Set("owner", owner);
+    note->Set("n", n);
+    return note;
   }
-  std::size_t FoundBy(const std::string& userName) {
+  std::size_t FoundBy(const std::string& owner) {
     auto other = Open();  // another device on the same file
     std::vector<CloudObjectPtr> found;
-    EXPECT_FALSE(Find(*other, CloudQuery("zonbi").WhereEqualTo("userName", userName), found));
+    EXPECT_FALSE(Find(*other, CloudQuery("note").WhereEqualTo("owner", owner), found));
     return found.size();
   }
 };
@@ -384,6 +400,7 @@ std::size_t ThreadsOfThisProcess() {
 }
 
 TEST_F(SqliteInPumpTest, StartsNoThreadFromOpeningToClosingThroughACheckpoint) {
+  DefineNotes();
   const std::size_t threads = ThreadsOfThisProcess();
   auto backend = OpenInPump();
   EXPECT_EQ(ThreadsOfThisProcess(), threads);
@@ -395,7 +412,7 @@ TEST_F(SqliteInPumpTest, StartsNoThreadFromOpeningToClosingThroughACheckpoint) {
   constexpr int kRecords = 120, kBytes = 60000;
   int answered = 0;
   for (int i = 0; i < kRecords; ++i) {
-    auto record = Zonbi(std::string(kBytes, static_cast<char>('a' + i % 26)), i);
+    auto record = Note(std::string(kBytes, static_cast<char>('a' + i % 26)), i);
     backend->Save(record, [&](const CloudError& e) {
       EXPECT_FALSE(e) << e.message;
       ++answered;
@@ -412,6 +429,7 @@ TEST_F(SqliteInPumpTest, StartsNoThreadFromOpeningToClosingThroughACheckpoint) {
 // What a frame asks for is done in the next pump, saves together in one commit, and what an
 // answer asks for waits for the pump after.
 TEST_F(SqliteInPumpTest, AFramesRequestsRunInTheNextPumpAndItsSavesShareOneCommit) {
+  DefineNotes();
   auto backend = OpenInPump();
   const std::string name = UniqueName("u");
   ASSERT_FALSE(SignUp(*backend, name, "pw"));
@@ -420,10 +438,10 @@ TEST_F(SqliteInPumpTest, AFramesRequestsRunInTheNextPumpAndItsSavesShareOneCommi
   std::vector<CloudObjectPtr> found;
   bool foundAnswered = false;
   for (int stage = 1; stage <= 3; ++stage) {
-    backend->Save(Zonbi(name, stage), [&](const CloudError& e) {
+    backend->Save(Note(name, stage), [&](const CloudError& e) {
       EXPECT_FALSE(e) << e.message;
       if (++saved < 3) return;
-      backend->Find(CloudQuery("zonbi").WhereEqualTo("userName", name),
+      backend->Find(CloudQuery("note").WhereEqualTo("owner", name),
                     [&](const CloudError& e, std::vector<CloudObjectPtr> objects) {
                       EXPECT_FALSE(e) << e.message;
                       found = std::move(objects);
@@ -446,10 +464,11 @@ TEST_F(SqliteInPumpTest, AFramesRequestsRunInTheNextPumpAndItsSavesShareOneCommi
 }
 
 TEST_F(SqliteInPumpTest, ASaveSentWhileQuittingIsKept) {
+  DefineNotes();
   auto backend = OpenInPump();
   const std::string name = UniqueName("u");
   ASSERT_FALSE(SignUp(*backend, name, "pw"));
-  backend->Save(Zonbi(name, 9), nullptr);
+  backend->Save(Note(name, 9), nullptr);
   backend.reset();
   EXPECT_EQ(FoundBy(name), 1u);
 }
