@@ -41,6 +41,9 @@ struct CloudError {
     UsernameTaken,  // sign-up with a name already registered
     InvalidLogin,   // unknown user name or wrong password
     Server,         // the backend failed on its side
+    // Not now: the account is locked after failed log-ins, or this address sent too many
+    // requests; the same call later may succeed.
+    TooManyAttempts,
   };
   Code code = Code::None;
   std::string message;  // for the log; never holds a password, token or key

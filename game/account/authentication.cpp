@@ -1,6 +1,8 @@
 #include "game/account/authentication.h"
 
 #include <ctime>
+#include <random>
+#include <string_view>
 
 #include "game/account/local_data_creater.h"
 #include "platform/cloud.h"
@@ -17,6 +19,35 @@ std::string TwoDigits(int value) {
 
 std::string Authentication::MakeUserID(int year, int month, int day, int random) {
   return std::to_string(year) + TwoDigits(month) + TwoDigits(day) + std::to_string(random);
+}
+
+std::string Authentication::MakePassword() {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  // 248 is the largest multiple of 62 in a byte: bytes from there on are drawn again, so every
+  // character is equally likely.
+  constexpr unsigned kFair = 256 / kAlphabet.size() * kAlphabet.size();
+  std::string password;
+  auto take = [&](std::uint8_t byte) {
+    if (byte < kFair && password.size() < PASSWORD_LENGTH)
+      password += kAlphabet[byte % kAlphabet.size()];
+  };
+  for (int round = 0; round < 8 && password.size() < PASSWORD_LENGTH; ++round) {
+    pa::BytesResult bytes = pa::Crypto().SecureRandomBytes(PASSWORD_LENGTH);
+    if (!bytes) {
+      pa::Debug::LogError("account: the secure random source failed (" + bytes.error + ")");
+      break;
+    }
+    for (const auto byte : bytes.bytes)
+      take(byte);
+  }
+  if (password.size() < PASSWORD_LENGTH) {
+    pa::Debug::LogError("account: the rest of the password comes from the system device");
+    std::random_device device;
+    while (password.size() < PASSWORD_LENGTH)
+      take(static_cast<std::uint8_t>(device()));
+  }
+  return password;
 }
 
 std::mt19937 Authentication::GetRandom() {
@@ -136,10 +167,7 @@ pa::Routine Authentication::MakeAccount() {
     fresh->UserID = MakeUserID(local_date.tm_year + 1900, local_date.tm_mon + 1, local_date.tm_mday,
                                std::uniform_int_distribution<int>(0, 999999)(random));
   }
-  {
-    std::mt19937 random = GetRandom();
-    fresh->Password = std::to_string(std::uniform_int_distribution<int>(0, 999999999)(random));
-  }
+  fresh->Password = MakePassword();
   account = fresh;
 
   pa::Answer<pa::CloudError> signedUp;
@@ -195,8 +223,10 @@ pa::Routine Authentication::LoginCloud(LoginCallback callback) {
         if (error) {
           pa::Debug::Log("ログインに失敗: " + error.message);
           if (auth && !signUpFailed) {
-            auth->failure =
-                IsUnreachable(error) || !fromStore ? Failure::Unreachable : Failure::UnknownAccount;
+            // Locked after guesses by someone else: the account is still the player's.
+            auth->failure = error.code == pa::CloudError::Code::TooManyAttempts ? Failure::LockedOut
+                            : IsUnreachable(error) || !fromStore ? Failure::Unreachable
+                                                                 : Failure::UnknownAccount;
           }
           if (callback) callback(nullptr);
         } else if (signUpFailed) {

@@ -22,6 +22,7 @@ class Authentication : public pa::Component {
     UnknownAccount,  // the backend does not know the stored account
     SignUpRefused,   // the backend refused to register a new account
     NotStored,       // a new account could not be kept on the device
+    LockedOut,       // the backend takes no log-in of the account for a while
   };
 
   // Where the account is kept in the preference store.
@@ -67,6 +68,11 @@ class Authentication : public pa::Component {
   // A generated user name: the local date as yyyyMMdd, then the random part without zeros
   // in front.
   static std::string MakeUserID(int year, int month, int day, int random);
+  // A generated password: PASSWORD_LENGTH letters and digits straight from the secure random
+  // source, about 119 bits, so guessing it online at the backends' rate limits and lock-outs
+  // takes far longer than the game will run. (The user names are public in the ranking.)
+  static constexpr std::size_t PASSWORD_LENGTH = 20;
+  static std::string MakePassword();
 
   void OnDestroy() override;
 

@@ -98,6 +98,9 @@ void TitleScene::ShowLoginFailure(AppManager& app) {
     case Failure::NotStored:
       inputText->SetText(NOT_STORED_TEXT);
       break;
+    case Failure::LockedOut:
+      inputText->SetText(LOCKED_OUT_TEXT);
+      break;
     case Failure::UnknownAccount:
       inputText->SetText(UNKNOWN_ACCOUNT_TEXT);
       // A new account only when the player says so: the old one may yet come back.

@@ -19,6 +19,8 @@ class TitleScene : public pa::Component {
   static constexpr const char* SIGN_UP_REFUSED_TEXT = "登録できませんでした\nタップで再試行";
   static constexpr const char* NOT_STORED_TEXT = "端末に保存できませんでした\nタップで再試行";
   static constexpr const char* UNKNOWN_ACCOUNT_TEXT = "アカウントがありません\nタップで再試行";
+  static constexpr const char* LOCKED_OUT_TEXT =
+      "ログインが続けて失敗したため\nしばらくログインできません\n時間をおいてタップで再試行";
   static constexpr const char* DELETE_KEY_QUESTION =
       "端末のデータを消去しますか？\n今のキャラクターには\n戻れなくなります";
   static constexpr const char* DELETE_KEY_DONE_TEXT = "端末のデータを消去しました";

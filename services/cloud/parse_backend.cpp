@@ -76,6 +76,7 @@ CloudError FromParse(long status, const Json& answer) {
     default:
       break;
   }
+  if (status == 429) return Fail(Code::TooManyAttempts, message);
   if (status == 401 || status == 403) return Fail(Code::AccessDenied, message);
   if (status == 404) return Fail(Code::NotFound, message);
   return Fail(Code::Server, message);
@@ -330,7 +331,11 @@ void ParseCloudBackend::StartSession(const char* what, const std::string& path,
              token = json["sessionToken"].get<std::string>();
            }
          }
-         if (logIn && error.code == Code::NotFound) error.code = Code::InvalidLogin;
+         if (logIn && error.code == Code::NotFound) {
+           // Parse Server's lock-out answers as an unknown object, in these words.
+           const bool locked = error.message.find("account is locked") != std::string::npos;
+           error.code = locked ? Code::TooManyAttempts : Code::InvalidLogin;
+         }
          Deliver([this, what, error, user, token, done] {
            Logged(what, error);
            if (!error) {

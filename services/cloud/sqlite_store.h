@@ -50,6 +50,11 @@ class SqliteStore {
   SqliteStore& operator=(const SqliteStore&) = delete;
 
   CloudError SignUp(const std::string& userName, const std::string& password, Session& out);
+  // After kLockoutThreshold failed log-ins in a row an account takes none, not even with the
+  // right password, for kLockoutMinutes; a failure after that locks it again. Parse Server's
+  // deployment is configured the same (its accountLockout).
+  static constexpr int kLockoutThreshold = 5;
+  static constexpr int kLockoutMinutes = 15;
   CloudError LogIn(const std::string& userName, const std::string& password, Session& out);
   CloudError LogOut(const std::string& sessionToken);
 
@@ -155,6 +160,10 @@ class SqliteStore {
   CloudError SaveOne(const std::string& userId, bool master, SaveEntry& entry,
                      const std::vector<SaveResult>& done, SaveResult& result);
   void WriteIndex(const ClassSchema& schema, const std::string& objectId, const Json& data);
+  // The account lock-out: whether the user's account is locked now, and a failed or good
+  // log-in counted.
+  CloudError CheckLockedOut(const std::string& userId);
+  CloudError CountLogIn(const std::string& userId, bool good);
   CloudError InsertUser(const std::string& userName, const std::string& passwordHash,
                         std::string& userId);
 

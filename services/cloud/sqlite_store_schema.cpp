@@ -45,6 +45,10 @@ CREATE TABLE IF NOT EXISTS cloud_index(
   PRIMARY KEY(object_id, key)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS cloud_index_value ON cloud_index(class, key, val, object_id);
 CREATE TABLE IF NOT EXISTS cloud_write(id TEXT PRIMARY KEY, at INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS cloud_login_failure(
+  user_id TEXT PRIMARY KEY REFERENCES cloud_user(id) ON DELETE CASCADE,
+  failures INTEGER NOT NULL,
+  locked_until INTEGER NOT NULL) WITHOUT ROWID;
 INSERT OR IGNORE INTO cloud_meta(key, value) VALUES('format', 1), ('schema', 0);
 )sql";
 

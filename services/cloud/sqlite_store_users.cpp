@@ -71,6 +71,44 @@ CloudError SqliteStore::SignUp(const std::string& userName, const std::string& p
   return CloudError::Ok();
 }
 
+namespace {
+
+CloudError LockedOut() {
+  return Fail(Code::TooManyAttempts,
+              "Your account is locked due to multiple failed login attempts. Please try again "
+              "after " +
+                  std::to_string(SqliteStore::kLockoutMinutes) + " minute(s)");
+}
+
+}  // namespace
+
+CloudError SqliteStore::CheckLockedOut(const std::string& userId) {
+  auto st = Prepare(
+      "SELECT 1 FROM cloud_login_failure WHERE user_id = ? AND failures >= ? AND locked_until > ?");
+  st->Bind(userId).Bind(std::int64_t{kLockoutThreshold}).Bind(NowMs());
+  return st->Step() == SQLITE_ROW ? LockedOut() : CloudError::Ok();
+}
+
+// Counted in one statement each, so log-ins of several processes at once all count.
+CloudError SqliteStore::CountLogIn(const std::string& userId, bool good) {
+  if (good) {
+    auto st = Prepare("DELETE FROM cloud_login_failure WHERE user_id = ?");
+    st->Bind(userId);
+    if (st->Step() != SQLITE_DONE) return Fail(Code::Server, sqlite3_errmsg(db_));
+    return CloudError::Ok();
+  }
+  const std::int64_t until = NowMs() + std::int64_t{kLockoutMinutes} * 60 * 1000;
+  auto st = Prepare(
+      "INSERT INTO cloud_login_failure(user_id, failures, locked_until) VALUES(?1, 1, 0) "
+      "ON CONFLICT(user_id) DO UPDATE SET failures = failures + 1, "
+      "locked_until = CASE WHEN failures + 1 >= ?2 THEN ?3 ELSE locked_until END "
+      "RETURNING failures");
+  st->Bind(userId).Bind(std::int64_t{kLockoutThreshold}).Bind(until);
+  if (st->Step() != SQLITE_ROW) return Fail(Code::Server, sqlite3_errmsg(db_));
+  // The failure that reaches the threshold still reads as a wrong password, as on Parse.
+  return st->Int(0) > kLockoutThreshold ? LockedOut() : CloudError::Ok();
+}
+
 CloudError SqliteStore::LogIn(const std::string& userName, const std::string& password,
                               Session& out) {
   if (auto e = CheckCredentials(userName, password)) return e;
@@ -87,9 +125,10 @@ CloudError SqliteStore::LogIn(const std::string& userName, const std::string& pa
     VerifyNothing(password);
     return Fail(Code::InvalidLogin, "Invalid username/password.");
   }
-  if (!VerifyPassword(hash, password)) {
-    return Fail(Code::InvalidLogin, "Invalid username/password.");
-  }
+  if (auto e = CheckLockedOut(userId)) return e;
+  const bool good = VerifyPassword(hash, password);
+  if (auto e = CountLogIn(userId, good)) return e;
+  if (!good) return Fail(Code::InvalidLogin, "Invalid username/password.");
   std::string token = RandomToken();
   auto st = Prepare("INSERT INTO cloud_session(token_digest, user_id, created) VALUES(?, ?, ?)");
   st->Bind(TokenDigest(token)).Bind(userId).Bind(NowMs());

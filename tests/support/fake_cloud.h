@@ -27,6 +27,8 @@ class FakeCloud : public pa::CloudBackend {
 
   // Every sign-up finds its name taken.
   bool takenNames = false;
+  // What the calls that fail answer with; a lost connection unless a test picks another.
+  pa::CloudError::Code failCode = pa::CloudError::Code::Network;
   // Saves of these classes are carried out but answer with a failure, as a request whose
   // answer was lost on the way back.
   std::set<std::string> lostAnswers;
@@ -145,9 +147,7 @@ class FakeCloud : public pa::CloudBackend {
   }
 
  private:
-  static pa::CloudError Error(const std::string& why) {
-    return pa::CloudError::Make(pa::CloudError::Code::Network, why);
-  }
+  pa::CloudError Error(const std::string& why) const { return pa::CloudError::Make(failCode, why); }
   bool Fails(Op op, const std::string& what) {
     auto it = failWhen.find(op);
     return it != failWhen.end() && it->second && it->second(what);

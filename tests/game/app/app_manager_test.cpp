@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <set>
 
 #include "app/app_fixture.h"
 #include "game/account/local_data_creater.h"
@@ -37,11 +39,11 @@ TEST_F(AppTest, FirstStartSignsUpOnceLogsInOnceAndStoresTheAccount) {
   ASSERT_EQ(cloud.users.size(), 1u);
   const auto& [userName, password] = *cloud.users.begin();
   EXPECT_EQ(cloud.logIns, std::vector<std::string>{userName});
-  EXPECT_TRUE(AllDigits(userName) && AllDigits(password));
+  EXPECT_TRUE(AllDigits(userName));
   EXPECT_EQ(userName.rfind(Today(), 0), 0u) << userName;
   EXPECT_GE(userName.size(), 9u);
   EXPECT_LE(userName.size(), 14u);
-  EXPECT_LE(password.size(), 9u);
+  EXPECT_EQ(password.size(), Authentication::PASSWORD_LENGTH);
   EXPECT_EQ(app->auth->state, Authentication::State::Login);
   EXPECT_TRUE(cloud.validation);
 
@@ -51,6 +53,31 @@ TEST_F(AppTest, FirstStartSignsUpOnceLogsInOnceAndStoresTheAccount) {
   ASSERT_TRUE(stored.record) << stored.error;
   EXPECT_EQ(stored.record->UserID, userName);
   EXPECT_EQ(stored.record->Password, password);
+}
+
+// A user name is public in the ranking; the password alone keeps the account, so it is drawn
+// straight from the secure random source: 20 letters and digits, each of the 62 as likely.
+TEST_F(AppTest, GeneratedPasswordsAreLongAndDrawnEvenlyFromLettersAndDigits) {
+  std::map<char, int> seen;
+  std::set<std::string> passwords;
+  for (int i = 0; i < 500; ++i) {
+    const std::string password = Authentication::MakePassword();
+    ASSERT_EQ(password.size(), Authentication::PASSWORD_LENGTH);
+    ASSERT_EQ(password.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                         "0123456789"),
+              std::string::npos)
+        << password;
+    passwords.insert(password);
+    for (char c : password)
+      ++seen[c];
+  }
+  EXPECT_EQ(passwords.size(), 500u);
+  // 10,000 characters: about 161 of each; a skewed draw would leave some far from it.
+  EXPECT_EQ(seen.size(), 62u);
+  for (const auto& [c, n] : seen) {
+    EXPECT_GT(n, 110) << c;
+    EXPECT_LT(n, 215) << c;
+  }
 }
 
 TEST_F(AppTest, SecondStartLogsInWithTheStoredAccountWithoutSigningUp) {
@@ -176,6 +203,24 @@ TEST_F(AppTest, AnUnreachableBackendIsToldApartFromAnUnknownAccountAndARefusedSi
   StartLogin();
   ASSERT_TRUE(StepUntil(LoginState::LoginFail));
   EXPECT_EQ(app->auth->failure, Authentication::Failure::SignUpRefused);
+}
+
+// Someone guessing at the player's public user name locks the account for a while: the game
+// keeps it, offers no new one, and signs in with it once the backend takes log-ins again.
+TEST_F(AppTest, ALockedAccountIsKeptAndSignsInWhenTheLockEnds) {
+  ASSERT_TRUE(LocalDataCreater().Save("account", AccountData{"2026010112", "345"}));
+  cloud.users["2026010112"] = "345";
+  cloud.FailAlways(Op::LogIn);
+  cloud.failCode = pa::CloudError::Code::TooManyAttempts;
+  StartLogin();
+  ASSERT_TRUE(StepUntil(LoginState::LoginFail));
+  EXPECT_EQ(app->auth->failure, Authentication::Failure::LockedOut);
+  EXPECT_TRUE(prefs.HasKey("account"));
+  cloud.failWhen.clear();
+  StartRoutineRetry();
+  ASSERT_TRUE(StepUntil(LoginState::LoginSuccess));
+  EXPECT_EQ(cloud.calls[Op::SignUp], 0);
+  EXPECT_EQ(cloud.logIns, (std::vector<std::string>{"2026010112", "2026010112"}));
 }
 
 TEST_F(AppTest, GeneratedUserNamesWriteTheRandomPartWithoutLeadingZeros) {

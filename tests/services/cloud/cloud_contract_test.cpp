@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "contract_fixture.h"
 
@@ -140,6 +141,52 @@ TEST_P(CloudContract, AccountFailuresAreReportedAndSignNobodyIn) {
     EXPECT_FALSE(e.message.empty());
     EXPECT_EQ(client.currentUser(), nullptr);
   }
+}
+
+// User names are public in the ranking: five wrong passwords in a row lock the account, the
+// right one included, so guessing online gets five tries a quarter of an hour. A good log-in
+// before that starts the count again; other accounts are not touched.
+TEST_P(CloudContract, FiveFailedLogInsLockTheAccountEvenAgainstTheRightPassword) {
+  std::string name, other;
+  NewClient();
+  CloudBackend& owner = SignedIn(&name);
+  SignedIn(&other);
+  CloudBackend& guesser = NewClient();
+  const std::string password = "pw-" + name;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(LogIn(guesser, name, "guess" + std::to_string(i)).code, Code::InvalidLogin);
+  ASSERT_FALSE(LogIn(owner, name, password)) << "four failures lock nothing";
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(LogIn(guesser, name, "guess" + std::to_string(i)).code, Code::InvalidLogin) << i;
+  const CloudError locked = LogIn(guesser, name, password);
+  EXPECT_EQ(locked.code, Code::TooManyAttempts) << locked.message;
+  EXPECT_EQ(LogIn(guesser, name, "guess9").code, Code::TooManyAttempts);
+  EXPECT_EQ(guesser.currentUser(), nullptr);
+  EXPECT_FALSE(LogIn(guesser, other, "pw-" + other)) << "another account still signs in";
+}
+
+// Parse Server's own rate limits per address, on sign-ups and log-ins; they run with low counts
+// (PA_PARSE_SIGNUP_LIMIT, PA_PARSE_LOGIN_LIMIT) in a server of their own. The embedded backend
+// serves one device and has none.
+TEST_P(CloudContract, ParseServerRateLimitsSignUpsAndLogInsPerAddress) {
+  const char* signUps = std::getenv("PA_PARSE_SIGNUP_LIMIT");
+  const char* logIns = std::getenv("PA_PARSE_LOGIN_LIMIT");
+  if (GetParam() != "Parse" || !signUps || !logIns || std::atoi(signUps) > 20 ||
+      std::atoi(logIns) > 20) {
+    GTEST_SKIP() << "needs a Parse Server with low limits";
+  }
+  CloudBackend& client = NewClient();
+  std::string name;
+  for (int i = 0; i < std::atoi(signUps); ++i) {
+    name = UniqueName("rate");
+    ASSERT_FALSE(SignUp(client, name, "pw-" + name)) << i;
+  }
+  const CloudError refused = SignUp(client, UniqueName("rate"), "pw");
+  EXPECT_EQ(refused.code, Code::TooManyAttempts) << refused.message;
+  for (int i = 0; i < std::atoi(logIns); ++i)
+    ASSERT_FALSE(LogIn(client, name, "pw-" + name)) << i;
+  const CloudError tooMany = LogIn(client, name, "pw-" + name);
+  EXPECT_EQ(tooMany.code, Code::TooManyAttempts) << tooMany.message;
 }
 
 TEST_P(CloudContract, APlayerWithItsItemsIsCreatedFoundFetchedAndSavedWhole) {

@@ -3,6 +3,8 @@
 # loopback ports in a temporary folder, and stops both afterwards whatever happens.
 # The command finds the server in PA_PARSE_URL, PA_PARSE_APP_ID and PA_PARSE_MASTER_KEY_FILE.
 # PostgreSQL runs without fsync for quick tests; PA_PG_FSYNC=on for fair benchmark figures.
+# PA_PARSE_LOGIN_LIMIT and PA_PARSE_SIGNUP_LIMIT set the per-address log-ins a minute and
+# sign-ups an hour (default: more than any suite makes).
 #   with_parse_server.sh COMMAND [ARGS...]
 set -euo pipefail
 
@@ -64,6 +66,10 @@ done
 [ -n "$pg_started" ] || { cat "$work/run/pg.log" >&2; exit 1; }
 "${as_pg[@]}" "$pg_bin/createdb" -h 127.0.0.1 -p "$pg_port" -U parse parse
 
+# The deployment's lock-out and rate limits (docs/cloud.md). Every test client comes from
+# 127.0.0.1, so the suites raise the per-address counts; a limits test lowers them again.
+login_limit=${PA_PARSE_LOGIN_LIMIT:-100000}
+signup_limit=${PA_PARSE_SIGNUP_LIMIT:-100000}
 master_key=$(head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n')
 app_id="pandora-arena-test"
 umask 077
@@ -87,6 +93,15 @@ for attempt in 1 2 3 4 5; do
   "directAccess": false,
   "enableAnonymousUsers": false,
   "idempotencyOptions": {"paths": ["classes/eventboss/.*"], "ttl": 86400},
+  "accountLockout": {"threshold": 5, "duration": 15},
+  "rateLimit": [
+    {"requestPath": "/login", "requestMethods": ["GET", "POST"], "requestTimeWindow": 60000,
+     "requestCount": $login_limit, "errorResponseMessage": "Too many log-ins from this address.",
+     "includeInternalRequests": true},
+    {"requestPath": "/users", "requestMethods": ["POST"], "requestTimeWindow": 3600000,
+     "requestCount": $signup_limit, "errorResponseMessage": "Too many sign-ups from this address.",
+     "includeInternalRequests": true}
+  ],
   "logsFolder": "$work/logs",
   "logLevel": "${PA_PARSE_LOG_LEVEL:-error}",
   "verbose": false
