@@ -38,8 +38,9 @@ std::int64_t ExpAfter(int exp, int gained) {
 // Closer than this to another character, a new one would be drawn on top of it.
 constexpr float CROWDED = 0.4f;
 
-bool Crowded(pa::Vector2 at) {
+bool Crowded(pa::Vector2 at, const PlayerObject* ignored) {
   for (const PlayerObject* p : pa::Object::FindObjectsOfType<PlayerObject>()) {
+    if (p == ignored) continue;
     const pa::Vector3 other = p->transform()->position();
     if ((pa::Vector2{other.x, other.y} - at).sqrMagnitude() < CROWDED * CROWDED) return true;
   }
@@ -47,12 +48,14 @@ bool Crowded(pa::Vector2 at) {
 }
 
 // The drawn spawn point unless a character stands on it; then the next free one of the
-// scene's, and with all of them taken the drawn one moved aside a step at a time.
-pa::Vector2 FreeSpawn(const std::vector<pa::Vector2>& points, std::size_t drawn) {
+// scene's, and with all of them taken the drawn one moved aside a step at a time. `ignored`
+// (the character being placed, when it is there already) does not count.
+pa::Vector2 FreeSpawn(const std::vector<pa::Vector2>& points, std::size_t drawn,
+                      const PlayerObject* ignored = nullptr) {
   for (std::size_t i = 0; i < 3; ++i)
-    if (const pa::Vector2 at = points[(drawn + i) % 3]; !Crowded(at)) return at;
+    if (const pa::Vector2 at = points[(drawn + i) % 3]; !Crowded(at, ignored)) return at;
   pa::Vector2 at = points[drawn];
-  for (int step = 1; step <= 4 && Crowded(at); ++step)
+  for (int step = 1; step <= 4 && Crowded(at, ignored); ++step)
     at.x = points[drawn].x + (step % 2 ? 1.f : -1.f) * CROWDED * static_cast<float>((step + 1) / 2);
   return at;
 }
@@ -142,7 +145,8 @@ void GameManager::CreatePlayer() {
     pa::Debug::LogError("game: the scene has fewer than 3 spawn points");
     return;
   }
-  const pa::Vector2 at = FreeSpawn(resporn, static_cast<std::size_t>(pa::Random::Range(0, 3)));
+  spawnDrawn = static_cast<std::size_t>(pa::Random::Range(0, 3));
+  const pa::Vector2 at = FreeSpawn(resporn, spawnDrawn);
   pa::GameObject* object =
       pa::NetworkInstantiate(PLAYER_MOULD, {at.x, at.y, 0}, pa::Quaternion::identity(), 0);
   Player = object ? object->GetComponent<PlayerObject>() : nullptr;
@@ -151,6 +155,7 @@ void GameManager::CreatePlayer() {
     return;
   }
   started = true;
+  spawnedAt = Player->transform()->position();
   auto status = std::make_shared<ObjectStatus>();
   status->Name = playerData->playerName;
   status->level = playerData->level;
@@ -164,6 +169,25 @@ void GameManager::CreatePlayer() {
 
 void GameManager::SetUpPlayer(const pa::RoomPlayer& player) {
   if (PlayerObject* local = Player.get()) local->SetUpOther(player);
+}
+
+void GameManager::MakeWayFor(const PlayerObject& arrived) {
+  PlayerObject* mine = Player.get();
+  if (!mine || !spawnedAt || &arrived == mine || resporn.size() < 3) return;
+  pa::Transform* here = mine->transform();
+  if (here->position() != *spawnedAt) {
+    spawnedAt.reset();  // walked off: any meeting from now on is the players' own
+    return;
+  }
+  const pa::NetworkView* ours = mine->networkView();
+  const pa::NetworkView* theirs = arrived.networkView();
+  if (!ours || !theirs || ours->ownerActorNr() <= theirs->ownerActorNr()) return;
+  const pa::Vector3 other = arrived.transform()->position();
+  const pa::Vector2 gap{other.x - spawnedAt->x, other.y - spawnedAt->y};
+  if (gap.sqrMagnitude() >= CROWDED * CROWDED) return;
+  const pa::Vector2 at = FreeSpawn(resporn, spawnDrawn, mine);
+  here->SetPosition({at.x, at.y, spawnedAt->z});
+  spawnedAt = here->position();
 }
 
 void GameManager::ShowMessage(const std::string& text) const {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ class GameManager : public Singleton<GameManager> {
 
   void CreatePlayer();
   void SetUpPlayer(const pa::RoomPlayer& player);
+  // A remote character has come in. Two players who join at the same instant each choose a
+  // spawn point before the other's character arrives: when one lands on the local character
+  // while it still stands where it came in, the one who joined later (the higher actor
+  // number) moves to a point free of both.
+  void MakeWayFor(const PlayerObject& arrived);
   void AddPlayerExp(int exp);
   void AddWeaponExp(int exp);
   PlayerObject* GetPlayerByOwnerID(int ownerID) const;
@@ -105,5 +111,7 @@ class GameManager : public Singleton<GameManager> {
   std::string nextScene;
   bool leaving = false;
   bool started = false;
+  std::size_t spawnDrawn = 0;            // the spawn point drawn for the local character
+  std::optional<pa::Vector3> spawnedAt;  // where it came in, while it still stands there
   int eventHandler = 0;
 };

@@ -43,8 +43,10 @@ bool PlayerObject::Mine() const {
 void PlayerObject::Start() {
   if (animator) lastAttackCount = animator->GetInteger(ATTACK_COUNT);
   if (Mine() || !view) return;
-  if (auto owner = view->owner())
-    if (GameManager* game = GameManager::Instance()) game->SetUpPlayer(*owner);
+  GameManager* game = GameManager::Instance();
+  if (!game) return;
+  game->MakeWayFor(*this);
+  if (auto owner = view->owner()) game->SetUpPlayer(*owner);
 }
 
 void PlayerObject::SetUp(std::shared_ptr<ObjectStatus> record) {

@@ -188,6 +188,50 @@ TEST_F(GameManagerTest, ANewCharacterTakesASpawnPointNoOneStandsOnElseStepsAside
   }
 }
 
+TEST_F(GameManagerTest, OfTwoPlayersWhoCameInOnOneSpawnPointTheLaterStepsAside) {
+  struct Case {
+    const char* what;
+    int arrivedActor;  // the local player is actor 2
+    bool walkedFirst;  // the local character moved a little before the other arrived
+    bool movesAside;
+  };
+  // In this order: each case starts where the one before left the local character.
+  const Case cases[] = {
+      {"one who joined later lands on it", 3, false, false},
+      {"one who joined earlier lands on it", 1, false, true},
+      {"one who joined earlier lands on it once it has walked a step", 1, true, false},
+  };
+  room.localActor = 2;
+  room.players = {FakeRoom::Player(1, "Rival"), FakeRoom::Player(2, "Hero", true),
+                  FakeRoom::Player(3, "Third")};
+  JoinGame();
+  PlayerObject* mine = game->Player.get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    runtime.Step();  // a frame standing there, as after a real start
+    const pa::Vector3 spawn = mine->transform()->position();
+    pa::Vector3 before = spawn;
+    if (c.walkedFirst) {
+      before = spawn + pa::Vector3{0.1f, 0, 0};
+      mine->transform()->SetPosition(before);
+    }
+    PlayerObject* other = MakePlayer(c.arrivedActor, 1, spawn);
+    runtime.Step();  // its Start
+    const pa::Vector3 at = mine->transform()->position();
+    if (c.movesAside) {
+      EXPECT_GE((at - other->transform()->position()).magnitude(), 0.4f - 1e-4f);
+      bool onSpawn = false;
+      for (pa::Vector2 p : game->resporn)
+        onSpawn = onSpawn || (at.x == p.x && at.y == p.y);
+      EXPECT_TRUE(onSpawn) << "a free spawn point, not a step off the taken one";
+    } else {
+      EXPECT_EQ(at, before);
+    }
+    pa::Object::Destroy(other->gameObject());
+    runtime.Step();
+  }
+}
+
 TEST_F(GameManagerTest, DebugRoomNamesCarryTheirMark) {
   EXPECT_EQ(GameManager::RoomName(GameManager::Mode::Event), "Event");
   EXPECT_EQ(GameManager::RoomName(GameManager::Mode::Zonbi), "Zonbi");
