@@ -122,7 +122,8 @@ void AddFightButtons(Transform* c, GameManager& game) {
 
   BuildOwnHpGauge(c);
 
-  game.dialog = menus::BuildDialog(c);
+  // Both notices of this screen (no room, room lost) lead to the menu: one button says so.
+  game.dialog = menus::BuildNotice(c, "メニューに戻る");
 }
 
 }  // namespace pa::content::battle

@@ -112,7 +112,10 @@ TopMenu* BuildTopMenu(Transform* parent, Dialog* dialog) {
 
 }  // namespace
 
-Dialog* BuildDialog(Transform* parent) {
+namespace {
+
+// The closed box with its modal backdrop, panel and message; the caller adds the buttons.
+Dialog* BuildBox(Transform* parent) {
   GameObject* root = ui::MakeStretched("Dialog", parent);
   // The dimmed backdrop takes every touch: the dialog is modal.
   Image* dim = ui::MakeSprite("Dim", root->transform(), art::paths::kWhite, {0, 0}, {0, 0},
@@ -122,15 +125,30 @@ Dialog* BuildDialog(Transform* parent) {
       ui::MakeSprite("Panel", root->transform(), art::paths::kPanel, {0, 40}, {780, 480});
   Text* message =
       ui::MakeLabel("Message", panel->transform(), "", 40, {0, 70}, {700, 240}, ui::kInk);
-  Image* yes = ui::MakeButton("Yes", panel->transform(), art::paths::kButtonBlue, "はい", 44,
-                              {-180, -140}, {300, 110});
-  Image* no = ui::MakeButton("No", panel->transform(), art::paths::kButtonGrey, "いいえ", 44,
-                             {180, -140}, {300, 110});
+  // Closed before the dialog is added: its buttons are bound when it first opens, by which
+  // time the caller has set them.
   root->SetActive(false);
   auto* dialog = root->AddComponent<Dialog>();
   dialog->message = message;
-  dialog->button1 = yes;
-  dialog->button2 = no;
+  return dialog;
+}
+
+}  // namespace
+
+Dialog* BuildDialog(Transform* parent) {
+  Dialog* dialog = BuildBox(parent);
+  Transform* panel = dialog->transform()->Find("Panel");
+  dialog->button1 =
+      ui::MakeButton("Yes", panel, art::paths::kButtonBlue, "はい", 44, {-180, -140}, {300, 110});
+  dialog->button2 =
+      ui::MakeButton("No", panel, art::paths::kButtonGrey, "いいえ", 44, {180, -140}, {300, 110});
+  return dialog;
+}
+
+Dialog* BuildNotice(Transform* parent, const char* caption) {
+  Dialog* dialog = BuildBox(parent);
+  dialog->button1 = ui::MakeButton("Ok", dialog->transform()->Find("Panel"),
+                                   art::paths::kButtonBlue, caption, 44, {0, -140}, {480, 110});
   return dialog;
 }
 

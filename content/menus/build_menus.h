@@ -24,6 +24,9 @@ MainMenu* BuildMenus(GameObject& canvas, SettingManager& settingManager);
 
 // The game's yes/no dialog over the whole of `parent`, closed; build it after what it covers.
 Dialog* BuildDialog(Transform* parent);
+// The same box for a notice that leaves the player one way on: a single button, "Ok",
+// captioned with what it does.
+Dialog* BuildNotice(Transform* parent, const char* caption);
 
 // The scenes this part of the game brings: "game", until the battles have one of their own.
 void RegisterMenuScenes();

@@ -149,7 +149,9 @@ TEST_F(BattleE2E, AFifthPlayerOverflowsAndALostServerStrandsNobody) {
                                "\" true 30\n"
                                "value GameManager room\n"
                                "expect-active Canvas/Dialog true 60\n"
-                               "tap Canvas/Dialog/Panel/Yes\n"
+                               "expect-text Canvas/Dialog/Panel/Ok メニューに戻る\n"
+                               "expect-active Canvas/Dialog/Panel/No false\n"
+                               "tap Canvas/Dialog/Panel/Ok\n"
                                "expect-scene setting 15\n"));
   const std::regex joined("ok value GameManager room (Battle1?)\\b");
   std::vector<std::string> rooms;

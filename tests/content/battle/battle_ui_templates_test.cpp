@@ -9,13 +9,17 @@
 
 #include "content/art/art_catalogue.h"
 #include "content/battle/register_battle.h"
+#include "content/menus/build_menus.h"
 #include "engine/draw_list.h"
 #include "engine/runtime.h"
+#include "game/battle/game_manager.h"
 #include "game/battle/objects/object_base.h"
 #include "game/battle/view/name_plate.h"
 #include "game/battle/view/name_plate_manager.h"
 #include "game/battle/view/screen_log.h"
 #include "game/battle/view/screen_log_manager.h"
+#include "game/ui/dialog.h"
+#include "game/ui/touch_event_sender.h"
 #include "phone_screen.h"
 #include "platform/engine.h"
 
@@ -128,6 +132,26 @@ TEST_F(BattleUiTemplates, PlatesAndNumbersAreOutlinedAndBigEnoughToRead) {
     EXPECT_LE(v->screenRect.xMax(), 450) << text;
   }
   SavePicture(*runtime, "battle_ui");
+}
+
+TEST_F(BattleUiTemplates, AConnectionNoticeHasOneButtonThatSaysWhereItLeads) {
+  GameObject* canvas = MakeScreenCanvas();
+  Dialog* notice = menus::BuildNotice(canvas->transform(), "メニューに戻る");
+  std::vector<bool> answers;
+  notice->Open(GameManager::CONNECTION_LOST_TEXT, [&](bool a) { answers.push_back(a); });
+  runtime->Step();
+  SavePicture(*runtime, "connection_notice");
+  ASSERT_NE(GameObject::Find("Canvas/Dialog/Panel/Ok"), nullptr);
+  EXPECT_EQ(GameObject::Find("Canvas/Dialog/Panel/No"), nullptr);
+  EXPECT_EQ(GameObject::Find("Canvas/Dialog/Panel/Yes"), nullptr);
+  EXPECT_EQ(GameObject::Find("Canvas/Dialog/Panel/Ok")->GetComponentInChildren<Text>()->text(),
+            "メニューに戻る");
+  auto* sender = Lattice::Input::InputExtensions::OnTouchEvent(notice->button1.get());
+  ASSERT_NE(sender, nullptr);
+  PointerEventData tap;
+  sender->clickEvent.Invoke(Lattice::Input::TouchEventArgs(tap));
+  EXPECT_EQ(answers, std::vector<bool>{true});
+  EXPECT_FALSE(notice->gameObject()->activeSelf());
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(MenuFlowTest, BattleLoadsTheGameSceneWhichLeadsBackToTheMenu) {
   EXPECT_EQ(Scenes::GetActiveScene().name(), "game");
   runtime->StepSeconds(GameManager::CONNECT_TIMEOUT);
   EXPECT_FALSE(AppManager::Instance()->LoadManager->loading) << "the game scene uncovers";
-  Tap("Canvas/Dialog/Panel/Yes");
+  Tap("Canvas/Dialog/Panel/Ok");  // the notice's one way on
   runtime->StepSeconds(3);
   EXPECT_EQ(Scenes::GetActiveScene().name(), "setting");
   EXPECT_NE(GameObject::Find(kTop), nullptr) << "the top menu opens again";
