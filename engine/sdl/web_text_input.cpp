@@ -89,7 +89,9 @@ EM_JS(void, pa_show_text_input, (float x, float y, float w, float h), {
       reset();
     });
     input.addEventListener("beforeinput", function(e) {
-      if (composing || e.isComposing || e.inputType == "insertCompositionText") return;
+      // What a composition inserts arrives whole at its end (some browsers also send it as
+      // an input of its own after that end).
+      if (composing || e.isComposing || e.inputType.indexOf("Composition") >= 0) return;
       if (e.inputType == "deleteContentBackward") {
         report(2, "");
       } else if (e.inputType == "insertLineBreak" || e.inputType == "insertParagraph") {
