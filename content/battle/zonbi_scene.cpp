@@ -156,9 +156,13 @@ void BuildField() {
     BuildFieldObject(field, spot);
 }
 
+// A caption over its figure: light on the dark bar (well past 4.5 : 1) and large enough for a
+// phone, as the figure it names.
+constexpr Color kStatCaption{0.86f, 0.82f, 0.74f, 1};
+
 Text* Stat(Transform* bar, const char* name, const char* caption, float x) {
-  MakeLabel(std::string(name) + "Label", bar, caption, 26, {x, 22}, {180, 36}, ui::kMuted);
-  Text* value = MakeLabel(name, bar, "0", 44, {x, -16}, {180, 56}, ui::kPaper);
+  MakeLabel(std::string(name) + "Label", bar, caption, 32, {x, 26}, {180, 40}, kStatCaption);
+  Text* value = MakeLabel(name, bar, "0", 44, {x, -18}, {180, 56}, ui::kPaper);
   value->SetBold(true);
   return value;
 }
@@ -169,8 +173,9 @@ ZonbiInfo* BuildStatusPanel(Transform* c) {
   Transform* r = root->transform();
   auto* info = root->AddComponent<ZonbiInfo>();
 
-  Image* bar =
-      MakeSprite("Status", r, art::paths::kPanelDark, {0, 0}, {600, 110}, {1, 1, 1, 0.85f});
+  // At the panel art's own strength (barely see-through), so zombies walking under it hardly
+  // change what its captions stand on.
+  Image* bar = MakeSprite("Status", r, art::paths::kPanelDark, {0, 0}, {600, 120});
   bar->SetRaycastTarget(false);
   AnchorAt(bar->gameObject(), {1, 1}, {-24, -22});
   Transform* b = bar->transform();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "content/art/art_catalogue.h"
@@ -13,6 +15,7 @@
 #include "game/battle/objects/player_object.h"
 #include "game/battle/objects/zonbi_enemy.h"
 #include "phone_screen.h"
+#include "support/picture.h"
 #include "zonbi_run.h"
 
 namespace pa::content::battle {
@@ -133,6 +136,35 @@ TEST_F(ZonbiScene, ACrowdAtPhoneSize) {
       const SpriteView* farther = a.y < b.y ? drawn[j] : drawn[i];
       EXPECT_GE(nearer->sortingOrder, farther->sortingOrder) << "a farther zombie drawn over";
     }
+  }
+}
+
+// The status bar's captions read on a phone: big enough, and at least 4.5 : 1 against the bar
+// behind them in the picture itself.
+TEST_F(ZonbiScene, TheStatusCaptionsReadOnAPhone) {
+  run.Order("GameStateRPC", {std::int32_t{1}});
+  run.runtime->StepSeconds(0.5);
+  const std::string path =
+      (std::filesystem::path(::testing::TempDir()) / "zonbi_status.png").string();
+  std::string error;
+  ASSERT_TRUE(run.runtime->presenter().Screenshot(path, error)) << error;
+  pa::testing::Picture picture;
+  ASSERT_TRUE(pa::testing::ReadPng(path, picture)) << path;
+  DrawList list;
+  BuildDrawList(list);
+  for (const char* caption : {"ライフ", "ステージ", "ポイント"}) {
+    SCOPED_TRACE(caption);
+    const UiView* shown = nullptr;
+    for (const UiView& v : list.ui)
+      if (v.kind == UiView::Kind::Text && v.text == caption) shown = &v;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GE(shown->fontPixels, 13) << "about 11 pixels is the least that reads on a phone";
+    // The bar behind it: the picture's colour just beside the caption's box, on the bar.
+    const Rect r = shown->screenRect;
+    const Color behind = picture.At(r.center().x, r.yMin() - 1);
+    EXPECT_GE(pa::testing::ContrastRatio(shown->color, behind), 4.5f)
+        << "caption " << shown->color.r << "," << shown->color.g << "," << shown->color.b << " on "
+        << behind.r << "," << behind.g << "," << behind.b;
   }
 }
 

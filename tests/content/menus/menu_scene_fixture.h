@@ -6,7 +6,6 @@
 // manager and the menus; "setting" holds the menus again, as after a game.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -32,33 +31,14 @@
 #include "services/ads/simulated_ads.h"
 #include "support/fake_cloud.h"
 #include "support/memory_prefs.h"
+#include "support/picture.h"
 
 namespace pa::content::menus::menu_testing {
 
 using pa::testing::MemoryPrefs;
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;
-  // Screen coordinates: origin at the lower left, as the UI counts them.
-  Color At(float x, float y) const {
-    const int px = std::clamp(static_cast<int>(x), 0, width - 1);
-    const int py = std::clamp(height - 1 - static_cast<int>(y), 0, height - 1);
-    const std::uint8_t* p = &rgba[(static_cast<std::size_t>(py) * width + px) * 4];
-    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
-  }
-};
-
-inline bool ReadPng(const std::string& path, Picture& out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.rgba.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
-}
+using pa::testing::Picture;
+using pa::testing::ReadPng;
 
 inline ItemMasterData IronSword() {
   ItemMasterData row;

@@ -90,13 +90,7 @@ TEST_P(TopMenuScreenshot, PictureShowsTheBattleButtonTheGaugeAndTheName) {
   EXPECT_GT(ink, 20);
 }
 
-// Relative luminance of a colour as the contrast ratio counts it.
-float Luminance(const Color& c) {
-  auto linear = [](float v) {
-    return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
-  };
-  return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
-}
+using pa::testing::Luminance;
 
 TEST_P(TopMenuScreenshot, TheLongestNamesStayOnOneLineAndTheBuffLabelReads) {
   const Vector2Int screen = GetParam();
