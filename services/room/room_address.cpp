@@ -50,4 +50,25 @@ bool ParseRoomAddress(std::string_view text, RoomAddress& out, std::string& erro
   return true;
 }
 
+bool IsWsRoomAddress(std::string_view text) {
+  return text.starts_with(kWsScheme);
+}
+
+bool ParseWsRoomAddress(std::string_view text, RoomAddress& out, std::string& error) {
+  if (!IsWsRoomAddress(text)) {
+    error = "a WebSocket address starts with ws://";
+    return false;
+  }
+  auto rest = text.substr(kWsScheme.size());
+  if (rest.ends_with('/')) rest.remove_suffix(1);
+  RoomAddress parsed;
+  if (!ParseRoomAddress(rest, parsed, error)) return false;
+  if (parsed.port == 0) {
+    error = "the port of \"" + std::string(text.substr(0, 80)) + "\" must be 1 to 65535";
+    return false;
+  }
+  out = std::move(parsed);
+  return true;
+}
+
 }  // namespace pa::room

@@ -19,4 +19,10 @@ struct RoomAddress {
 // reason for the person who typed it.
 bool ParseRoomAddress(std::string_view text, RoomAddress& out, std::string& error);
 
+// A room server's WebSocket listener: "ws://ADDR:PORT", a trailing "/" allowed. Port 0 is
+// refused: nobody listens there.
+inline constexpr std::string_view kWsScheme = "ws://";
+bool IsWsRoomAddress(std::string_view text);
+bool ParseWsRoomAddress(std::string_view text, RoomAddress& out, std::string& error);
+
 }  // namespace pa::room

@@ -1,4 +1,5 @@
-// The room service over the network: ENet to a named server, or to one inside this process.
+// The room service over the network: ENet to a named server or to one inside this process, or
+// WebSocket to a server's ws:// listener.
 
 #include <spdlog/spdlog.h>
 
@@ -12,6 +13,19 @@ namespace pa::room {
 std::unique_ptr<RoomService> RoomService::Start(const std::string& address, std::string* error) {
   ClientSettings settings;
   std::shared_ptr<EmbeddedRoomServer> server;
+  if (IsWsRoomAddress(address)) {
+    RoomAddress parsed;
+    std::string why;
+    if (!ParseWsRoomAddress(address, parsed, why)) {
+      if (error) *error = "the room server address must be ws://ADDR:PORT: " + why;
+      return nullptr;
+    }
+    settings.host = parsed.host;
+    settings.port = parsed.port;
+    auto client = std::make_unique<LinkRoomClient>(MakeWsClientLink(settings));
+    return std::unique_ptr<RoomService>(
+        new RoomService(std::move(client), nullptr, settings.host, settings.port));
+  }
   if (address.empty()) {
     settings.host = "127.0.0.1";
     settings.port = kDefaultRoomPort;

@@ -41,6 +41,8 @@ TEST(CommandLine, EveryProgramReadsAddressesAlikeAndRefusesBadOnesAtStart) {
        "--room: the address \"127.0.0.1:\" has no PORT"},
       {PA_ARENA, "--headless --room :5055", 2, "has no ADDR"},
       {PA_ARENA, "--headless --room 127.0.0.1:70000", 2, "0 to 65535"},
+      {PA_ARENA, "--headless --room ws://127.0.0.1:0", 2, "must be 1 to 65535"},
+      {PA_ARENA, "--headless --room ws://:5056", 2, "has no ADDR"},
       {PA_ARENA_ROOM, "--bind 127.0.0.1:", 2, "--bind: the address \"127.0.0.1:\" has no PORT"},
       {PA_ARENA_ROOM, "--bind 127.0.0.1:x", 2, "decimal digits"},
 #ifdef PA_ARENA_LOAD  // a build without the benchmark programs has no load generator

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <regex>
@@ -71,11 +72,23 @@ class BattleE2E : public ::testing::Test {
     ASSERT_FALSE(admin->Update("player", Record(p)["objectId"], Json{{"level", level}}));
   }
 
-  std::unique_ptr<ArenaProcess> Play(const Player& p, const std::string& script) {
-    return std::make_unique<ArenaProcess>(
-        p.dir->path(), std::string(kSignIn) + kToBattle + script,
-        std::vector<std::string>{"--realtime", "--room",
-                                 "127.0.0.1:" + std::to_string(server.Port())});
+  std::unique_ptr<ArenaProcess> Play(const Player& p, const std::string& script,
+                                     std::string room = {}) {
+    if (room.empty()) room = "127.0.0.1:" + std::to_string(server.Port());
+    return std::make_unique<ArenaProcess>(p.dir->path(), std::string(kSignIn) + kToBattle + script,
+                                          std::vector<std::string>{"--realtime", "--room", room});
+  }
+
+  // Waits until every run has printed `needle`; false after `limit`.
+  static bool AllPrinted(const std::vector<ArenaProcess*>& runs, const std::string& needle,
+                         std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (std::all_of(runs.begin(), runs.end(), [&](auto* r) { return r->Printed(needle); }))
+        return true;
+      std::this_thread::sleep_for(200ms);
+    }
+    return false;
   }
 
   room::testing::ServerProcess server;
@@ -172,6 +185,62 @@ TEST_F(BattleE2E, AFifthPlayerOverflowsAndALostServerStrandsNobody) {
   server.Kill();
   for (const auto& r : runs)
     EXPECT_EQ(r->Wait(90s), 0) << r->Output();
+}
+
+// A player over WebSocket (as a page plays) and one over ENet meet in one room of a server with
+// both listeners: each sees the other's plate, the WebSocket player's blows take Bob's hit
+// points down by the formula on Bob's own screen, and when the server dies both are led back
+// to the menu with their records whole.
+TEST_F(BattleE2E, AWebSocketPlayerAndAnEnetPlayerFightInOneRoom) {
+  room::testing::ServerProcess both({"--ws-bind", "127.0.0.1:0"});
+  ASSERT_TRUE(both.Running());
+  CreatePlayers({"Alice", "Bob"});
+  const Player& alice = players[0];
+  const Player& bob = players[1];
+  SetLevel(alice, 20);
+  const std::string backToMenu =
+      "expect-active Canvas/Dialog true 60\n"
+      "tap Canvas/Dialog/Panel/Yes\n"
+      "expect-scene setting 15\n";
+  auto a = Play(alice,
+                "expect-value GameManager room = Battle 20\n"
+                "expect-active \"@plate=Lv.1 Bob\" true 40\n"
+                "push Canvas/MovementPanel -1 1 7\n"
+                "expect-value @Name=Bob x < -5 15\n"
+                "expect-value @Name=Bob y > 7 15\n"
+                "hold-at 450 1100 2\n"
+                "expect-value @Name=Bob HP < 200 10\n"
+                "value @Name=Bob HP\n" +
+                    backToMenu,
+                "ws://127.0.0.1:" + std::to_string(both.WsPort()));
+  auto b = Play(bob,
+                "expect-value GameManager room = Battle 20\n"
+                "expect-active \"@plate=Lv.20 Alice\" true 40\n"
+                "push Canvas/MovementPanel -1 1 7\n"
+                "expect-value @Name=Bob HP < 200 40\n"
+                "wait 1\n"
+                "value @Name=Bob HP\n" +
+                    backToMenu,
+                "127.0.0.1:" + std::to_string(both.Port()));
+  ASSERT_TRUE(AllPrinted({a.get(), b.get()}, "ok value @Name=Bob HP", 120s))
+      << a->Output() << "\n----\n"
+      << b->Output();
+  both.Kill();
+  const int aliceExit = a->Wait(90s);
+  const int bobExit = b->Wait(90s);
+  ASSERT_EQ(aliceExit, 0) << a->Output();
+  ASSERT_EQ(bobExit, 0) << b->Output();
+
+  // Each blow of a level 20 on a level 1 takes 22 of Bob's 200, on his own screen too.
+  std::smatch m;
+  const std::string bobs = b->Output();
+  ASSERT_TRUE(std::regex_search(bobs, m, std::regex("ok value @Name=Bob HP (-?[0-9]+)"))) << bobs;
+  const int hp = std::stoi(m[1]);
+  EXPECT_LT(hp, 200);
+  EXPECT_EQ((200 - hp) % 22, 0) << hp;
+  EXPECT_TRUE(a->Printed("ok expect-active @plate=Lv.1 Bob true")) << a->Output();
+  EXPECT_EQ(Record(alice)["level"], 20) << Record(alice).dump();
+  EXPECT_EQ(Record(bob)["level"], 1) << Record(bob).dump();
 }
 
 }  // namespace

@@ -48,5 +48,37 @@ TEST(RoomAddress, ReadsHostAndPortAndRefusesWhatIsNotAnAddress) {
   }
 }
 
+TEST(RoomAddress, AWebSocketAddressIsWsAndAnAddressWithARealPort) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* host;
+    unsigned port;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"ws://127.0.0.1:5056", true, "127.0.0.1", 5056, ""},
+      {"ws://rooms.example.org:80/", true, "rooms.example.org", 80, ""},
+      {"ws://127.0.0.1:0", false, "", 0, "1 to 65535"},
+      {"ws://127.0.0.1", false, "", 0, "ADDR:PORT"},
+      {"ws://127.0.0.1:80/room", false, "", 0, "decimal digits"},
+      {"wss://127.0.0.1:443", false, "", 0, "ws://"},
+      {"127.0.0.1:5056", false, "", 0, "ws://"},
+  };
+  for (const Case& c : cases) {
+    RoomAddress address{"unchanged", 7};
+    std::string error;
+    EXPECT_EQ(ParseWsRoomAddress(c.text, address, error), c.ok) << c.text;
+    EXPECT_EQ(IsWsRoomAddress(c.text), std::string_view(c.text).starts_with("ws://")) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(address.host, c.host) << c.text;
+      EXPECT_EQ(address.port, c.port) << c.text;
+    } else {
+      EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+      EXPECT_EQ(address.host, "unchanged") << "a refused address leaves the result alone";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pa::room
