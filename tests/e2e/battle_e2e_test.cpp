@@ -200,7 +200,8 @@ TEST_F(BattleE2E, AWebSocketPlayerAndAnEnetPlayerFightInOneRoom) {
   SetLevel(alice, 20);
   const std::string backToMenu =
       "expect-active Canvas/Dialog true 60\n"
-      "tap Canvas/Dialog/Panel/Yes\n"
+      "expect-text Canvas/Dialog/Panel/Ok メニューに戻る\n"
+      "tap Canvas/Dialog/Panel/Ok\n"
       "expect-scene setting 15\n";
   auto a = Play(alice,
                 "expect-value GameManager room = Battle 20\n"
