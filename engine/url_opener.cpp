@@ -1,13 +1,23 @@
 #include "engine/url_opener.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+extern char** environ;
+#endif
 
 #include <string>
 
 #include <spdlog/spdlog.h>
 
-extern char** environ;
+#ifdef __EMSCRIPTEN__
+// In a page the address opens in a new tab, with no hold on this one; it is passed as a
+// string, never as script text.
+EM_JS(void, pa_open_in_new_tab, (const char* url),
+      { window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer'); });
+#endif
 
 namespace pa {
 
@@ -26,6 +36,10 @@ void OpenUrlInBrowser(std::string_view url) {
     return;
   }
   const std::string address(url);
+#ifdef __EMSCRIPTEN__
+  pa_open_in_new_tab(address.c_str());
+  spdlog::info("engine: opened {}", address);
+#else
   const char* argv[] = {"xdg-open", address.c_str(), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
@@ -36,6 +50,7 @@ void OpenUrlInBrowser(std::string_view url) {
   int status = 0;
   waitpid(pid, &status, 0);
   spdlog::info("engine: opened {}", address);
+#endif
 }
 
 }  // namespace pa

@@ -5,8 +5,8 @@
 namespace pa {
 
 // Hands a web address to the desktop's opener (xdg-open) as one argument, never through a
-// shell. Only http and https addresses without control characters are opened; others are
-// refused with a logged warning.
+// shell; in a page, to a new tab. Only http and https addresses without control characters are
+// opened; others are refused with a logged warning.
 void OpenUrlInBrowser(std::string_view url);
 
 // Whether OpenUrlInBrowser would pass the address on.

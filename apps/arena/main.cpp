@@ -14,6 +14,9 @@
 #include "engine/runtime.h"
 #include "options.h"
 #include "wiring.h"
+#ifdef __EMSCRIPTEN__
+#include "web_page.h"
+#endif
 
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
@@ -91,7 +94,11 @@ int main(int argc, char** argv) {
 
   int code = 0;
   if (options.script.empty()) {
+#ifdef __EMSCRIPTEN__
+    RunInPage(runtime);
+#else
     code = runtime.Run();
+#endif
   } else {
     pa::AutomationDriver driver(runtime, std::cout);
     code = driver.Run(options.script == "-" ? std::cin : scriptFile);

@@ -31,7 +31,9 @@
 #include "services/ads/simulated_ads.h"
 #include "services/cloud/database_file.h"
 #include "services/cloud/frame_paced_cloud.h"
+#ifndef __EMSCRIPTEN__
 #include "services/cloud/parse_backend.h"
+#endif
 #include "services/cloud/sqlite_backend.h"
 #include "services/crypto/openssl_crypto.h"
 #include "services/prefs/file_prefs.h"
@@ -114,6 +116,11 @@ std::unique_ptr<CloudBackend> OpenCloud(const Options& options, const std::strin
     return OpenEmbedded((std::filesystem::path(cloudDir) / SqliteCloudBackend::kFileName).string(),
                         prefs, problem);
   }
+#ifdef __EMSCRIPTEN__
+  // The page carries no Parse client: it plays on its embedded backend.
+  spdlog::critical("cloud: this build plays on its embedded backend only; --parse is not here");
+  std::exit(2);
+#else
   ParseCloudBackend::Settings settings;
   settings.serverUrl = options.parseUrl;
   settings.applicationId = options.parseAppId;
@@ -132,6 +139,7 @@ std::unique_ptr<CloudBackend> OpenCloud(const Options& options, const std::strin
     std::exit(1);
   }
   return cloud;
+#endif
 }
 
 }  // namespace
@@ -167,9 +175,14 @@ std::shared_ptr<void> WireServices(const Options& options, const std::string& da
   runtime.AddPump([ads = s->ads.get()] { ads->Pump(); });
 
   std::string roomError;
+#ifdef __EMSCRIPTEN__
+  // A page cannot speak UDP: it plays against a room of its own, in memory.
+  s->room = room::RoomService::StartLocal();
+#else
   s->room = options.room == room::RoomService::kLocalRoom
                 ? room::RoomService::StartLocal()
                 : room::RoomService::Start(options.room, &roomError);
+#endif
   if (s->room) {
     installed.room = &s->room->client();
     runtime.AddPump([room = std::weak_ptr(s->room)] {

@@ -68,7 +68,9 @@ class RowReader {
   RowReader(const json& row, Report& report, std::string where,
             std::initializer_list<const char*> known)
       : row_(row), report_(report), where_(std::move(where)) {
-    for (const auto& [key, value] : row_.items()) {
+    for (const auto& item : row_.items()) {
+      // A named key, not a structured binding: lambdas capture bindings only from clang 16.
+      const std::string& key = item.key();
       if (std::find_if(known.begin(), known.end(), [&](const char* k) { return key == k; }) ==
           known.end()) {
         Fail(key, "unknown field");

@@ -1,6 +1,8 @@
 #include "engine/sdl/font_locator.h"
 
+#ifndef PA_PACKAGED_FONT
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@ bool IsFile(const std::string& path) {
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
+#ifndef PA_PACKAGED_FONT
 std::string AskFontconfig() {
   std::string found;
   if (!FcInit()) return found;
@@ -41,6 +44,7 @@ std::string AskFontconfig() {
   FcPatternDestroy(pattern);
   return found;
 }
+#endif
 
 }  // namespace
 
@@ -54,7 +58,12 @@ std::string FindJapaneseFont(const std::string& setting, std::string& error) {
     error = "font file " + wanted + " does not exist";
     return {};
   }
+#ifdef PA_PACKAGED_FONT
+  // A build that carries its face (the web page, which has no system fonts) reads that one.
+  std::string found = PA_PACKAGED_FONT;
+#else
   std::string found = AskFontconfig();
+#endif
   if (IsFile(found)) return found;
   error = "no font with Japanese glyphs found (install fonts-vlgothic or set PA_FONT)";
   return {};
