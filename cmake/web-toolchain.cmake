@@ -1,23 +1,12 @@
 # Cross-compiles the game to WebAssembly with the machine's Emscripten (Debian's emscripten
 # package) against the libraries tools/setup.d/web builds from Debian's sources into the web
-# cache. The cache is ${PA_WEB_CACHE}, else ${XDG_CACHE_HOME:-$HOME/.cache}/pandora-arena/web.
+# cache (cmake/WebCache.cmake).
 find_program(PA_EM_CONFIG em-config REQUIRED)
 execute_process(COMMAND ${PA_EM_CONFIG} EMSCRIPTEN_ROOT OUTPUT_VARIABLE PA_EMSCRIPTEN_ROOT
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 include(${PA_EMSCRIPTEN_ROOT}/cmake/Modules/Platform/Emscripten.cmake)
 
-# Kept from the first configuration, so that a later one (a build regenerating itself) finds the
-# same libraries whatever its environment says.
-if(NOT PA_WEB_CACHE)
-  if(DEFINED ENV{PA_WEB_CACHE})
-    set(cache $ENV{PA_WEB_CACHE})
-  elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-    set(cache $ENV{XDG_CACHE_HOME}/pandora-arena/web)
-  else()
-    set(cache $ENV{HOME}/.cache/pandora-arena/web)
-  endif()
-  set(PA_WEB_CACHE ${cache} CACHE PATH "The web libraries' cache (tools/setup.d/web)")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/WebCache.cmake)
 set(PA_WEB_SYSROOT ${PA_WEB_CACHE}/sysroot)
 if(NOT EXISTS ${PA_WEB_SYSROOT}/lib/libSDL2.a)
   message(FATAL_ERROR "No web libraries in ${PA_WEB_SYSROOT}: run tools/setup first")
