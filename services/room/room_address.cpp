@@ -71,4 +71,37 @@ bool ParseWsRoomAddress(std::string_view text, RoomAddress& out, std::string& er
   return true;
 }
 
+bool ParseRoomAddressList(std::string_view text, std::vector<RoomAddress>& out,
+                          std::string& error) {
+  std::vector<RoomAddress> list;
+  std::size_t start = 0;
+  while (true) {
+    const auto comma = text.find(',', start);
+    RoomAddress address;
+    if (!ParseRoomAddress(text.substr(start, comma - start), address, error)) return false;
+    list.push_back(std::move(address));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  out = std::move(list);
+  return true;
+}
+
+bool ParseRedisUrl(std::string_view text, RoomAddress& out, std::string& error) {
+  constexpr std::string_view kScheme = "redis://";
+  if (text.substr(0, kScheme.size()) != kScheme) {
+    error =
+        "the directory must be redis://ADDR:PORT, not \"" + std::string(text.substr(0, 80)) + "\"";
+    return false;
+  }
+  RoomAddress address;
+  if (!ParseRoomAddress(text.substr(kScheme.size()), address, error)) return false;
+  if (address.port == 0) {
+    error = "port 0 names no Redis server";
+    return false;
+  }
+  out = std::move(address);
+  return true;
+}
+
 }  // namespace pa::room

@@ -1,11 +1,12 @@
 #pragma once
 
 // The one reading of "ADDR:PORT" for every program that names a room server: arena --room,
-// arena-room --bind and arena-load --server.
+// arena-room --bind and arena-load --server; and of a fleet's room directory.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pa::room {
 
@@ -24,5 +25,11 @@ bool ParseRoomAddress(std::string_view text, RoomAddress& out, std::string& erro
 inline constexpr std::string_view kWsScheme = "ws://";
 bool IsWsRoomAddress(std::string_view text);
 bool ParseWsRoomAddress(std::string_view text, RoomAddress& out, std::string& error);
+
+// Several servers of one fleet, "ADDR:PORT,ADDR:PORT,...", tried in turn by a client.
+bool ParseRoomAddressList(std::string_view text, std::vector<RoomAddress>& out, std::string& error);
+
+// The room directory of a fleet: "redis://ADDR:PORT", a port above 0.
+bool ParseRedisUrl(std::string_view text, RoomAddress& out, std::string& error);
 
 }  // namespace pa::room

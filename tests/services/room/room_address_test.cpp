@@ -80,5 +80,47 @@ TEST(RoomAddress, AWebSocketAddressIsWsAndAnAddressWithARealPort) {
   }
 }
 
+TEST(RoomAddress, ReadsAListOfServersAndADirectoryUrl) {
+  std::vector<RoomAddress> list;
+  std::string error;
+  ASSERT_TRUE(ParseRoomAddressList("127.0.0.1:5055,10.0.0.2:6000,rooms.example.org:7", list, error))
+      << error;
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[1].host, "10.0.0.2");
+  EXPECT_EQ(list[1].port, 6000);
+  EXPECT_EQ(list[2].port, 7);
+  const std::vector<RoomAddress> kept = list;
+  for (const char* bad :
+       {"127.0.0.1:5055,", ",127.0.0.1:5055", "127.0.0.1:5055,,1.2.3.4:5", "127.0.0.1:5055,nope"}) {
+    EXPECT_FALSE(ParseRoomAddressList(bad, list, error)) << bad;
+    EXPECT_EQ(list.size(), kept.size()) << "a refused list leaves the result alone: " << bad;
+  }
+
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"redis://127.0.0.1:6379", true, ""},
+      {"redis://cache.example.org:7000", true, ""},
+      {"127.0.0.1:6379", false, "redis://ADDR:PORT"},
+      {"http://127.0.0.1:6379", false, "redis://ADDR:PORT"},
+      {"redis://127.0.0.1:0", false, "port 0"},
+      {"redis://127.0.0.1", false, "ADDR:PORT"},
+      {"redis://:6379", false, "no ADDR"},
+  };
+  for (const Case& c : cases) {
+    RoomAddress address{"unchanged", 1};
+    EXPECT_EQ(ParseRedisUrl(c.text, address, error), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_NE(address.host, "unchanged") << c.text;
+    } else {
+      EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+      EXPECT_EQ(address.host, "unchanged") << c.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pa::room
