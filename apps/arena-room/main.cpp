@@ -1,5 +1,6 @@
 // arena-room: the real-time room server. One single-threaded loop; SIGTERM or SIGINT ends it
-// cleanly after telling every connected player.
+// cleanly after telling every connected player. With --directory it is one process of a fleet
+// that shares one room directory in Redis; --status prints that directory and exits.
 
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -11,6 +12,9 @@
 #include <cstring>
 #include <string>
 
+#include "services/fleet/fleet_status.h"
+#include "services/fleet/fleet_ticket.h"
+#include "services/fleet/room_directory.h"
 #include "services/room/protocol.h"
 #include "services/room/room_address.h"
 #include "services/room/room_server.h"
@@ -32,12 +36,19 @@ void Usage() {
       "                  [--max-payload BYTES] [--rate MSGS_PER_SECOND]\n"
       "                  [--timeout-ms MS] [--tick-hz HZ] [--stats-seconds S] [--stats]\n"
       "                  [--ws-bind ADDR:PORT [--ws-origin ORIGIN]... [--ws-backlog BYTES]]\n"
+      "                  [--directory redis://ADDR:PORT --public ADDR[:PORT]\n"
+      "                   --fleet-secret-file FILE]\n"
       "                  [--quiet]\n"
+      "       arena-room --status --directory redis://ADDR:PORT\n"
       "\n"
       "--ws-bind also listens for browsers over WebSocket (subprotocol %s), in\n"
       "the same rooms; --ws-origin allows only pages of that origin (repeatable, e.g.\n"
       "https://play.example.org); --ws-backlog drops a player with more unsent bytes\n"
-      "(65536). TLS (wss://) is a reverse proxy's work in front of it.\n",
+      "(65536). TLS (wss://) is a reverse proxy's work in front of it.\n"
+      "\n"
+      "--directory makes it one process of a fleet sharing that room directory; players\n"
+      "are sent to it at --public (its port left out: the bound one); the fleet's ticket key\n"
+      "is read from --fleet-secret-file. --status prints the fleet and exits.\n",
       pa::room::kWebSocketSubprotocol);
 }
 
@@ -64,6 +75,8 @@ int main(int argc, char** argv) {
   // that tools read, and carries nothing else but what --stats asks for.
   spdlog::default_logger()->sinks() = {std::make_shared<spdlog::sinks::stderr_color_sink_mt>()};
   pa::room::ServerSettings s;
+  std::string directory, publicAddress, secretFile;
+  bool status = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](double min, double max) -> double {
@@ -126,6 +139,16 @@ int main(int argc, char** argv) {
       s.statsSeconds = static_cast<int>(value(1, 3600));
     } else if (arg == "--stats") {
       s.statsToStdout = true;
+    } else if (arg == "--directory" || arg == "--public" || arg == "--fleet-secret-file") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "arena-room: %s needs a value\n", arg.c_str());
+        return 2;
+      }
+      (arg == "--directory" ? directory
+       : arg == "--public"  ? publicAddress
+                            : secretFile) = argv[++i];
+    } else if (arg == "--status") {
+      status = true;
     } else if (arg == "--quiet") {
       spdlog::set_level(spdlog::level::warn);
     } else if (arg == "--help" || arg == "-h") {
@@ -136,6 +159,59 @@ int main(int argc, char** argv) {
       Usage();
       return 2;
     }
+  }
+
+  pa::room::RoomAddress redis;
+  if (!directory.empty()) {
+    std::string error;
+    if (!pa::room::ParseRedisUrl(directory, redis, error)) {
+      std::fprintf(stderr, "arena-room: --directory: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  if (status) {
+    if (directory.empty()) {
+      std::fprintf(stderr, "arena-room: --status needs --directory redis://ADDR:PORT\n");
+      return 2;
+    }
+    pa::fleet::FleetStatus fleet;
+    std::string error;
+    if (!pa::fleet::ReadFleetStatus({redis.host, redis.port}, std::chrono::seconds(3), fleet,
+                                    error)) {
+      std::fprintf(stderr, "arena-room: %s\n", error.c_str());
+      return 1;
+    }
+    std::fputs(pa::fleet::FormatFleetStatus(fleet).c_str(), stdout);
+    return 0;
+  }
+  std::unique_ptr<pa::fleet::RoomDirectory> fleetDirectory;
+  pa::fleet::DirectorySettings fleetSettings;
+  if (!directory.empty()) {
+    // Players are sent to this address by the other processes, so it must be one they reach;
+    // its port may be left out to mean the one bound.
+    pa::room::RoomAddress reached;
+    std::string error;
+    const bool withPort = publicAddress.find(':') != std::string::npos;
+    if (publicAddress.empty() ||
+        !pa::room::ParseRoomAddress(withPort ? publicAddress : publicAddress + ":0", reached,
+                                    error)) {
+      std::fprintf(stderr, "arena-room: --directory needs --public ADDR[:PORT]%s%s\n",
+                   error.empty() ? "" : ": ", error.c_str());
+      return 2;
+    }
+    if (secretFile.empty()) {
+      std::fprintf(stderr, "arena-room: --directory needs --fleet-secret-file FILE\n");
+      return 2;
+    }
+    if (!pa::fleet::ReadFleetSecret(secretFile, fleetSettings.secret, error)) {
+      std::fprintf(stderr, "arena-room: %s\n", error.c_str());
+      return 2;
+    }
+    fleetSettings.redis = {redis.host, redis.port};
+    fleetSettings.publicAddress = publicAddress;
+  } else if (!publicAddress.empty() || !secretFile.empty()) {
+    std::fprintf(stderr, "arena-room: --public and --fleet-secret-file belong to --directory\n");
+    return 2;
   }
 
   std::signal(SIGTERM, OnSignal);
@@ -149,6 +225,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const unsigned port = server.Port();
+  if (!directory.empty()) {
+    if (fleetSettings.publicAddress.find(':') == std::string::npos)
+      fleetSettings.publicAddress += ":" + std::to_string(port);
+    fleetDirectory = std::make_unique<pa::fleet::RoomDirectory>(fleetSettings);
+    server.SetPlacement(fleetDirectory.get());
+    spdlog::info("fleet: process {} joins the directory at {}:{} as {}",
+                 fleetDirectory->processId(), redis.host, redis.port, fleetSettings.publicAddress);
+  }
   spdlog::info("room: listening on {} port {} ({} sockets)", s.bindHost, port, server.Sockets());
   // Tools and tests read the bound port from this line when they asked for port 0.
   std::printf("listening %s %u\n", s.bindHost.c_str(), port);

@@ -45,17 +45,19 @@ const std::vector<Spec>& Specs() {
        [](Options& o, const std::string& v) { o.cloudDir = v; }},
       {"--scene", nullptr, "NAME", "open this scene first (the first scene, or a demo scene)",
        [](Options& o, const std::string& v) { o.firstScene = v; }},
-      {"--room", nullptr, "ADDR:PORT|ws://ADDR:PORT|local",
-       "use this room server (port 0: an in-process one of this run's own;\n"
+      {"--room", nullptr, "ADDR:PORT[,...]|ws://ADDR:PORT|local",
+       "use this room server, or the first of a fleet's that answers\n"
+       "(port 0: an in-process one of this run's own;\n"
        "ws://: its WebSocket listener, as a page reaches it;\n"
        "local: the room's logic in this run, joined in memory, as in a page)",
        [](Options& o, const std::string& v) {
          o.room = v;
          if (v == room::RoomService::kLocalRoom) return;
          room::RoomAddress address;
+         std::vector<room::RoomAddress> list;
          std::string error;
          const bool ok = room::IsWsRoomAddress(v) ? room::ParseWsRoomAddress(v, address, error)
-                                                  : room::ParseRoomAddress(v, address, error);
+                                                  : room::ParseRoomAddressList(v, list, error);
          if (!ok) throw std::invalid_argument("--room: " + error);
        }},
       {"--parse", nullptr, "URL", "use this Parse Server as the cloud backend (needs --app-id)",

@@ -3,9 +3,13 @@
 // the server) and the other players a few times a second. The last line sums it up; the exit
 // status is non-zero when a reliable message was lost or a bot could not join.
 //
-//   arena-load --server ADDR:PORT --clients N --seconds S [--rate HZ] [--threads T]
-//              [--server-pid PID] [--mode play|join|idle] [--interval S] [--warmup S]
-//              [--transport enet|ws]
+//   arena-load --server ADDR:PORT[,ADDR:PORT...] --clients N --seconds S [--rate HZ]
+//              [--threads T] [--server-pid PID[,PID...]] [--directory redis://ADDR:PORT]
+//              [--mode play|join|idle] [--interval S] [--warmup S] [--transport enet|ws]
+//
+// Several servers are a fleet's processes: bot i connects to server i modulo their count, and
+// a process hands on the bots whose room lives elsewhere. --directory adds the fleet's players
+// per process and their spread.
 
 #include <spdlog/spdlog.h>
 
@@ -25,6 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "services/fleet/fleet_status.h"
 #include "services/room/room_address.h"
 #include "services/room/room_client.h"
 
@@ -34,13 +39,13 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 struct Options {
-  std::string host = "127.0.0.1";
-  std::uint16_t port = 0;
+  std::vector<pa::room::RoomAddress> servers;
   int clients = 8;
   double seconds = 10;
   double rate = 30;
   int threads = 0;
-  int serverPid = 0;
+  std::vector<int> serverPids;
+  std::string directory;
   std::string mode = "play";
   double interval = 10;
   double warmup = 2;
@@ -89,17 +94,20 @@ struct Counters {
   Histogram rtt;          // the whole run
   Histogram intervalRtt;  // since the last interval line
   Histogram passGap;      // between a thread's passes over its bots while playing
+  Histogram join;         // from asking to join to being in the room
   std::uint64_t sent = 0, received = 0, joins = 0;
 };
 
-std::unique_ptr<pa::room::ClientLink> LinkFor(const Options& o) {
-  const pa::room::ClientSettings settings{o.host, o.port, 10000};
+std::unique_ptr<pa::room::ClientLink> LinkFor(const Options& o, int index) {
+  const auto& server = o.servers[static_cast<std::size_t>(index) % o.servers.size()];
+  const pa::room::ClientSettings settings{server.host, server.port, 10000};
   return o.transport == "ws" ? pa::room::MakeWsClientLink(settings)
                              : pa::room::MakeEnetClientLink(settings);
 }
 
 struct Bot : pa::RoomCallbacks, pa::RoomObjectListener {
-  Bot(const Options& o, int index, Counters& c) : client(LinkFor(o)), index(index), counters(c) {
+  Bot(const Options& o, int index, Counters& c)
+      : client(LinkFor(o, index)), index(index), counters(c) {
     client.SetPlayerName("bot-" + std::to_string(index));
     client.SetSendRate(static_cast<int>(o.rate * 4));
     client.AddCallbackTarget(this);
@@ -113,6 +121,7 @@ struct Bot : pa::RoomCallbacks, pa::RoomObjectListener {
     ++joins;
     std::lock_guard g(counters.lock);
     ++counters.joins;
+    counters.join.Add(std::chrono::duration<double, std::micro>(Clock::now() - joinAsked).count());
   }
   void OnJoinRoomFailed(pa::JoinFailure, const std::string& why) override {
     failed = true;
@@ -163,6 +172,7 @@ struct Bot : pa::RoomCallbacks, pa::RoomObjectListener {
   std::unordered_map<std::int32_t, Clock::time_point> pending;
   std::uint64_t sent = 0, received = 0;
   std::uint64_t statesSent = 0, statesReceived = 0;  // since play began
+  Clock::time_point joinAsked;
   pa::SyncState state;
 };
 
@@ -212,6 +222,7 @@ void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared, Counter
       if (b.failed) continue;
       if (b.inLobby && !b.client.inRoom() && o.mode != "idle") {
         b.inLobby = false;
+        b.joinAsked = Clock::now();
         b.client.JoinOrCreateRoom(b.room, pa::RoomOptions{4, true});
       }
       if (o.mode == "join") {
@@ -333,17 +344,40 @@ std::uint64_t ServerSocketDrops(std::uint16_t port) {
   return drops;
 }
 
-// A server to reach: its port must be a real one, not 0.
-bool ParseServer(const std::string& text, Options& o, std::string& error) {
-  pa::room::RoomAddress address;
-  if (!pa::room::ParseRoomAddress(text, address, error)) return false;
-  if (address.port == 0) {
-    error = "the port of \"" + text + "\" must be 1 to 65535";
-    return false;
+// Servers to reach: their ports must be real ones, not 0.
+bool ParseServers(const std::string& text, Options& o, std::string& error) {
+  std::vector<pa::room::RoomAddress> list;
+  if (!pa::room::ParseRoomAddressList(text, list, error)) return false;
+  for (const auto& address : list) {
+    if (address.port == 0) {
+      error = "the port of \"" + address.host + ":0\" must be 1 to 65535";
+      return false;
+    }
   }
-  o.host = address.host;
-  o.port = address.port;
+  o.servers = std::move(list);
   return true;
+}
+
+std::vector<int> ParsePids(const std::string& text) {
+  std::vector<int> pids;
+  std::istringstream in(text);
+  std::string one;
+  while (std::getline(in, one, ','))
+    if (std::atoi(one.c_str()) > 0) pids.push_back(std::atoi(one.c_str()));
+  return pids;
+}
+
+// Every server's sample, and their sum last.
+std::vector<ProcessSample> SampleAll(const std::vector<int>& pids) {
+  std::vector<ProcessSample> out;
+  ProcessSample sum;
+  for (const int pid : pids) {
+    out.push_back(Sample(pid));
+    sum.cpuSeconds += out.back().cpuSeconds;
+    sum.rssKb += out.back().rssKb;
+  }
+  out.push_back(sum);
+  return out;
 }
 
 }  // namespace
@@ -363,7 +397,7 @@ int main(int argc, char** argv) {
     };
     if (a == "--server") {
       std::string error;
-      if (!ParseServer(need(), o, error)) {
+      if (!ParseServers(need(), o, error)) {
         std::fprintf(stderr, "arena-load: --server: %s\n", error.c_str());
         return 2;
       }
@@ -376,7 +410,9 @@ int main(int argc, char** argv) {
     } else if (a == "--threads") {
       o.threads = std::max(1, std::atoi(need()));
     } else if (a == "--server-pid") {
-      o.serverPid = std::atoi(need());
+      o.serverPids = ParsePids(need());
+    } else if (a == "--directory") {
+      o.directory = need();
     } else if (a == "--mode") {
       o.mode = need();
     } else if (a == "--warmup") {
@@ -391,16 +427,25 @@ int main(int argc, char** argv) {
       o.callsPerSecond = std::clamp(std::atof(need()), 0.1, 100.0);
     } else {
       std::fprintf(stderr,
-                   "usage: arena-load --server ADDR:PORT --clients N --seconds S [--rate HZ]\n"
-                   "                  [--threads T] [--server-pid PID] [--mode play|join|idle]\n"
+                   "usage: arena-load --server ADDR:PORT[,ADDR:PORT...] --clients N --seconds S\n"
+                   "                  [--rate HZ] [--threads T] [--server-pid PID[,PID...]]\n"
+                   "                  [--directory redis://ADDR:PORT] [--mode play|join|idle]\n"
                    "                  [--interval S] [--warmup S] [--calls PER_SECOND]\n"
                    "                  [--room-prefix NAME] [--transport enet|ws]\n");
       return 2;
     }
   }
-  if (o.port == 0) {
+  if (o.servers.empty()) {
     std::fprintf(stderr, "arena-load: --server is required\n");
     return 2;
+  }
+  pa::room::RoomAddress directory;
+  if (!o.directory.empty()) {
+    std::string error;
+    if (!pa::room::ParseRedisUrl(o.directory, directory, error)) {
+      std::fprintf(stderr, "arena-load: --directory: %s\n", error.c_str());
+      return 2;
+    }
   }
   if (o.transport != "enet" && o.transport != "ws") {
     std::fprintf(stderr, "arena-load: --transport is enet or ws\n");
@@ -420,8 +465,14 @@ int main(int argc, char** argv) {
   for (int i = 0; i < o.clients; ++i)
     bots.push_back(std::make_unique<Bot>(o, i, counters[static_cast<std::size_t>(i % o.threads)]));
   Shared shared;
-  const auto before = Sample(o.serverPid);
-  const auto dropsBefore = ServerSocketDrops(o.port);
+  const auto before = SampleAll(o.serverPids).back();
+  auto allDrops = [&o] {
+    std::uint64_t drops = 0;
+    for (const auto& s : o.servers)
+      drops += ServerSocketDrops(s.port);
+    return drops;
+  };
+  const auto dropsBefore = allDrops();
   std::vector<std::thread> threads;
   for (int t = 0; t < o.threads; ++t) {
     std::vector<Bot*> mine;
@@ -458,7 +509,7 @@ int main(int argc, char** argv) {
     c.intervalRtt.Reset();
   }
   const auto playStart = Clock::now();
-  const auto atStart = Sample(o.serverPid);
+  const auto atStart = SampleAll(o.serverPids);
   auto totalJoins = [&counters] {
     std::uint64_t joins = 0;
     for (auto& c : counters) {
@@ -479,7 +530,7 @@ int main(int argc, char** argv) {
       h.Merge(c.intervalRtt);
       c.intervalRtt.Reset();
     }
-    const auto s = Sample(o.serverPid);
+    const auto s = SampleAll(o.serverPids).back();
     std::printf("interval t %.0f s rtt p50 %.2f ms p99 %.2f ms max %.2f ms server rss %.0f kB\n",
                 std::chrono::duration<double>(Clock::now() - playStart).count(),
                 h.Percentile(0.5) / 1000, h.Percentile(0.99) / 1000, h.Max() / 1000, s.rssKb);
@@ -487,7 +538,16 @@ int main(int argc, char** argv) {
   }
   const double playSeconds = std::chrono::duration<double>(Clock::now() - playStart).count();
   const double sendSeconds = std::chrono::duration<double>(Clock::now() - sendStart).count();
-  const auto atEnd = Sample(o.serverPid);
+  const auto atEnd = SampleAll(o.serverPids);
+  // The directory's view while every bot still plays: how evenly the fleet took them.
+  pa::fleet::FleetStatus fleet;
+  std::string fleetError;
+  const bool fleetRead =
+      !o.directory.empty() &&
+      pa::fleet::ReadFleetStatus(pa::fleet::RedisEndpoint{directory.host, directory.port}, 2s,
+                                 fleet, fleetError);
+  if (!o.directory.empty() && !fleetRead)
+    spdlog::error("load: the directory could not be read: {}", fleetError);
   const std::uint64_t joinsAtEnd = totalJoins();
   // Stop sending, let what is under way arrive, then count.
   shared.phase = Phase::Drain;
@@ -500,9 +560,12 @@ int main(int argc, char** argv) {
   auto gapOwned = std::make_unique<Histogram>();
   Histogram& rtt = *rttOwned;
   Histogram& gap = *gapOwned;
+  auto joinOwned = std::make_unique<Histogram>();
+  Histogram& join = *joinOwned;
   for (auto& c : counters) {
     rtt.Merge(c.rtt);
     gap.Merge(c.passGap);
+    join.Merge(c.join);
   }
   std::uint64_t sent = 0, received = 0, lost = 0;
   // Each state goes to the other players of the bot's room; two that reach the server within
@@ -524,14 +587,37 @@ int main(int argc, char** argv) {
   if (o.mode == "play") sent += static_cast<std::uint64_t>(o.rate * sendSeconds * o.clients);
   const bool failed = anyFailed() || !allIn;
 
+  const bool sampled = !o.serverPids.empty();
   const double serverCores =
-      o.serverPid > 0 ? (atEnd.cpuSeconds - atStart.cpuSeconds) / playSeconds : 0;
-  if (o.serverPid > 0)
+      sampled ? (atEnd.back().cpuSeconds - atStart.back().cpuSeconds) / playSeconds : 0;
+  if (sampled) {
     std::printf(
         "server cpu %.2f cores rss before %.0f kB after %.0f kB (%.0f B per client) socket drops "
         "%llu\n",
-        serverCores, before.rssKb, atEnd.rssKb, (atEnd.rssKb - before.rssKb) * 1024 / o.clients,
-        static_cast<unsigned long long>(ServerSocketDrops(o.port) - dropsBefore));
+        serverCores, before.rssKb, atEnd.back().rssKb,
+        (atEnd.back().rssKb - before.rssKb) * 1024 / o.clients,
+        static_cast<unsigned long long>(allDrops() - dropsBefore));
+    if (o.serverPids.size() > 1) {
+      std::printf("server cpu by process");
+      for (std::size_t i = 0; i < o.serverPids.size(); ++i)
+        std::printf(" %d %.2f", o.serverPids[i],
+                    (atEnd[i].cpuSeconds - atStart[i].cpuSeconds) / playSeconds);
+      std::printf("\n");
+    }
+  }
+  if (fleetRead) {
+    long long most = 0, least = -1;
+    std::printf("fleet players by process");
+    for (const auto& p : fleet.processes) {
+      std::printf(" %s %lld", p.address.c_str(), p.players);
+      most = std::max(most, p.players);
+      least = least < 0 ? p.players : std::min(least, p.players);
+    }
+    std::printf(" spread %.2f\n", least > 0 ? static_cast<double>(most) / least : 0.0);
+  }
+  std::printf("join p50 %.2f ms p99 %.2f ms max %.2f ms samples %llu\n",
+              join.Percentile(0.5) / 1000, join.Percentile(0.99) / 1000, join.Max() / 1000,
+              static_cast<unsigned long long>(join.Count()));
   if (o.mode == "join") {
     const double joinsPerSecond = static_cast<double>(joinsAtEnd - joinsAtStart) / playSeconds;
     std::printf("arena-load: clients %d mode join joins/s %.0f per server core %.0f %s\n",

@@ -4,6 +4,7 @@
 // A link never blocks and never calls back outside Poll.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -47,6 +48,12 @@ class ClientLink {
   virtual void Reset() = 0;
   // The server it goes to, for the log.
   virtual std::string describe() const = 0;
+  // A link of the same kind to another server (ADDR and port), not yet open: a fleet hands a
+  // player to the process that owns its room. Null when this transport reaches no other one.
+  virtual std::unique_ptr<ClientLink> To(const std::string& /*host*/,
+                                         std::uint16_t /*port*/) const {
+    return nullptr;
+  }
 };
 
 }  // namespace pa::room

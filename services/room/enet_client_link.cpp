@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <string>
 
 #include "services/room/enet_library.h"
@@ -10,6 +11,9 @@
 
 namespace pa::room {
 namespace {
+
+// A connection that has other servers to try gives up on one that does not answer after this.
+constexpr std::uint32_t kFleetConnectTimeoutMs = 3000;
 
 class EnetClientLink final : public ClientLink {
  public:
@@ -32,7 +36,9 @@ class EnetClientLink final : public ClientLink {
     host_->maximumPacketSize = 1024 * 1024;
     peer_ = enet_host_connect(host_, &address, kChannelCount, kProtocolVersion);
     if (!peer_) return fail("no peer");
-    enet_peer_timeout(peer_, 0, settings_.timeoutMs, settings_.timeoutMs);
+    const auto connectMs =
+        settings_.connectTimeoutMs ? settings_.connectTimeoutMs : settings_.timeoutMs;
+    enet_peer_timeout(peer_, 0, connectMs, connectMs);
     return true;
   }
 
@@ -53,6 +59,7 @@ class EnetClientLink final : public ClientLink {
     while (host_ && enet_host_service(host_, &event, 0) > 0) {
       switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
+          enet_peer_timeout(peer_, 0, settings_.timeoutMs, settings_.timeoutMs);
           events.OnLinkUp();
           break;
         case ENET_EVENT_TYPE_RECEIVE:
@@ -92,6 +99,16 @@ class EnetClientLink final : public ClientLink {
     return settings_.host + ":" + std::to_string(settings_.port);
   }
 
+  std::unique_ptr<ClientLink> To(const std::string& host, std::uint16_t port) const override {
+    ClientSettings other = settings_;
+    other.host = host;
+    other.port = port;
+    other.alternates.clear();
+    // Another server waits on the far side: give up on one that does not answer sooner.
+    other.connectTimeoutMs = std::min(settings_.timeoutMs, kFleetConnectTimeoutMs);
+    return std::make_unique<EnetClientLink>(std::move(other));
+  }
+
  private:
   ClientSettings settings_;
   ENetHost* host_ = nullptr;
@@ -104,7 +121,15 @@ std::unique_ptr<ClientLink> MakeEnetClientLink(ClientSettings settings) {
   return std::make_unique<EnetClientLink>(std::move(settings));
 }
 
+namespace {
+ClientSettings FirstServer(ClientSettings settings) {
+  if (!settings.alternates.empty() && settings.connectTimeoutMs == 0)
+    settings.connectTimeoutMs = std::min(settings.timeoutMs, kFleetConnectTimeoutMs);
+  return settings;
+}
+}  // namespace
+
 EnetRoomClient::EnetRoomClient(ClientSettings settings)
-    : LinkRoomClient(MakeEnetClientLink(std::move(settings))) {}
+    : LinkRoomClient(MakeEnetClientLink(FirstServer(settings)), settings.alternates) {}
 
 }  // namespace pa::room

@@ -420,6 +420,18 @@ void Fields(IO& io, Ref<IO, RefusedMsg> m) {
   io.Str(m.reason);
 }
 
+// Between the processes of a fleet, through the player.
+
+template <typename IO>
+void Fields(IO& io, Ref<IO, AdmitMsg> m) {
+  io.Str(m.ticket);
+}
+template <typename IO>
+void Fields(IO& io, Ref<IO, HandOverMsg> m) {
+  io.Str(m.address);
+  io.Str(m.ticket);
+}
+
 template <typename T>
 constexpr MessageType TypeOf();
 #define PA_ROOM_TYPE(Struct, Type)         \
@@ -449,6 +461,8 @@ PA_ROOM_TYPE(RpcRelayMsg, RpcRelay)
 PA_ROOM_TYPE(EventRelayMsg, EventRelay)
 PA_ROOM_TYPE(SyncBatchMsg, SyncBatch)
 PA_ROOM_TYPE(RefusedMsg, Refused)
+PA_ROOM_TYPE(AdmitMsg, Admit)
+PA_ROOM_TYPE(HandOverMsg, HandOver)
 #undef PA_ROOM_TYPE
 
 // The message whose type byte came in, read by its own Fields; every alternative of Message

@@ -50,6 +50,7 @@ enum class MessageType : std::uint8_t {
   Rpc = 6,
   Event = 7,
   Sync = 8,
+  Admit = 9,
   // server -> client
   Welcome = 64,
   LobbyJoined = 65,
@@ -65,6 +66,7 @@ enum class MessageType : std::uint8_t {
   EventRelay = 75,
   SyncBatch = 76,
   Refused = 77,
+  HandOver = 78,
 };
 
 struct WirePlayer {
@@ -112,6 +114,11 @@ struct EventMsg {
 struct SyncMsg {
   std::int32_t viewId = 0;
   SyncState state;
+};
+// In a fleet, the ticket a player was handed for the room's owner, sent there after the hello
+// in place of a join; answered like a join.
+struct AdmitMsg {
+  std::string ticket;
 };
 
 struct WelcomeMsg {
@@ -167,6 +174,12 @@ struct SyncBatchMsg {
 struct RefusedMsg {
   std::string reason;
 };
+// In a fleet, the answer to a join whose room lives on another process: the seat is reserved
+// there, and the player takes the ticket to `address` (ADDR:PORT) within a few seconds.
+struct HandOverMsg {
+  std::string address;
+  std::string ticket;
+};
 
 // A new message is a struct above, an alternative here, a MessageType, and one Fields template
 // in protocol.cpp that both the encoder and the decoder use.
@@ -174,7 +187,7 @@ using Message =
     std::variant<HelloMsg, JoinOrCreateMsg, LeaveMsg, InstantiateMsg, DestroyMsg, RpcMsg, EventMsg,
                  SyncMsg, WelcomeMsg, LobbyJoinedMsg, JoinedMsg, JoinFailedMsg, LeftMsg,
                  PlayerEnteredMsg, PlayerLeftMsg, MasterSwitchedMsg, InstantiatedMsg, DestroyedMsg,
-                 RpcRelayMsg, EventRelayMsg, SyncBatchMsg, RefusedMsg>;
+                 RpcRelayMsg, EventRelayMsg, SyncBatchMsg, RefusedMsg, AdmitMsg, HandOverMsg>;
 
 // Appends the encoding of `message` to `out`.
 void Encode(const Message& message, std::vector<std::uint8_t>& out);

@@ -19,7 +19,20 @@ enum class Link { Down, Connecting, Greeting, Up, Closing };
 }  // namespace
 
 struct LinkRoomClient::Impl final : ClientLink::Events {
-  std::unique_ptr<ClientLink> transport;
+  std::unique_ptr<ClientLink> base;   // the link to the first configured server
+  std::unique_ptr<ClientLink> other;  // one to another server, made by `base`
+  ClientLink* transport = nullptr;    // the one in use: `base` or `other`
+  // Links given up inside their own Poll, destroyed once it has returned.
+  std::vector<std::unique_ptr<ClientLink>> retired;
+  std::vector<RoomAddress> alternates;  // tried in turn after the first server
+  std::size_t tried = 0;                // servers tried for this connection
+  // A hand-over: the link goes to the room's owner, whose welcome and lobby are not news to
+  // the game; the ticket is shown there in place of the join.
+  bool handingOver = false;
+  std::string ticket;
+  // A hand-over whose owner could not be reached: back to a configured server, where the
+  // game hears its join failed and tries its next room name.
+  bool returning = false;
   bool open = false;  // the transport is connecting or connected
   Link link = Link::Down;
   DisconnectCause closeCause = DisconnectCause::None;
@@ -52,7 +65,87 @@ struct LinkRoomClient::Impl final : ClientLink::Events {
 
   std::vector<std::uint8_t> scratch;
 
-  explicit Impl(std::unique_ptr<ClientLink> t) : transport(std::move(t)) {}
+  Impl(std::unique_ptr<ClientLink> t, std::vector<RoomAddress> more)
+      : base(std::move(t)), transport(base.get()), alternates(std::move(more)) {}
+
+  void Use(std::unique_ptr<ClientLink> next) {
+    if (other) retired.push_back(std::move(other));
+    other = std::move(next);
+    transport = other ? other.get() : base.get();
+  }
+
+  // Opens the link to configured server `k` (0 the first); false when it cannot even start.
+  bool OpenServer(std::size_t k) {
+    if (k == 0) {
+      Use(nullptr);
+    } else {
+      auto next = base->To(alternates[k - 1].host, alternates[k - 1].port);
+      if (!next) return false;
+      Use(std::move(next));
+    }
+    return OpenTransport();
+  }
+
+  bool OpenTransport() {
+    closeCause = DisconnectCause::None;
+    std::string why;
+    if (!transport->Open(&why)) {
+      spdlog::warn("room: cannot connect to {}: {}", transport->describe(), why);
+      return false;
+    }
+    open = true;
+    link = Link::Connecting;
+    return true;
+  }
+
+  // A link that never came up (or was refused at its hello) goes on to the next configured
+  // server, a failed hand-over back to the first; true when one is on its way.
+  bool TryNext(DisconnectCause cause) {
+    if (handingOver) {
+      spdlog::warn("room: the room's server could not be reached; back to the lobby");
+      handingOver = false;
+      ticket.clear();
+      returning = true;
+      tried = 0;
+    } else if (cause != DisconnectCause::ServerUnreachable && cause != DisconnectCause::Refused) {
+      return false;
+    }
+    while (tried < 1 + alternates.size()) {
+      const auto k = tried++;
+      if (OpenServer(k)) {
+        spdlog::info("room: trying {}", transport->describe());
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void On(const HandOverMsg& m) {
+    if (!joining) return;
+    RoomAddress to;
+    std::string why;
+    auto next =
+        ParseRoomAddress(m.address, to, why) && to.port != 0 ? base->To(to.host, to.port) : nullptr;
+    if (!next) {
+      spdlog::warn("room: cannot follow a hand-over to \"{}\"", m.address);
+      joining = false;
+      Tell([](RoomCallbacks& t) {
+        t.OnJoinRoomFailed(JoinFailure::GameFull, "the room's server cannot be reached");
+      });
+      return;
+    }
+    spdlog::info("room: the room lives on {}; going there", m.address);
+    // The seat waits there for a few seconds only: a goodbye on its way, and off at once.
+    transport->Close();
+    transport->Flush();
+    transport->Reset();
+    open = false;
+    handingOver = true;
+    ticket = m.ticket;
+    Use(std::move(next));
+    if (!OpenTransport() && !TryNext(DisconnectCause::ServerUnreachable))
+      WentDown(DisconnectCause::ServerUnreachable);
+  }
 
   ~Impl() { Close(); }
 
@@ -128,14 +221,30 @@ struct LinkRoomClient::Impl final : ClientLink::Events {
   void On(const WelcomeMsg& m) {
     userId = m.userId;
     link = Link::Up;
+    if (handingOver) {
+      Send(AdmitMsg{ticket}, true);
+      ticket.clear();
+      return;
+    }
+    if (returning) return;
     Tell([](RoomCallbacks& t) { t.OnConnectedToMaster(); });
   }
   void On(const LobbyJoinedMsg&) {
+    if (handingOver) return;  // the ticket's answer follows
     inLobby = true;
+    if (returning) {
+      returning = false;
+      joining = false;
+      Tell([](RoomCallbacks& t) {
+        t.OnJoinRoomFailed(JoinFailure::GameFull, "the room's server could not be reached");
+      });
+      return;
+    }
     Tell([](RoomCallbacks& t) { t.OnJoinedLobby(); });
   }
   void On(const JoinedMsg& m) {
     joining = false;
+    handingOver = false;
     inRoom = true;
     roomName = m.room;
     maxPlayers = m.maxPlayers;
@@ -153,6 +262,11 @@ struct LinkRoomClient::Impl final : ClientLink::Events {
   }
   void On(const JoinFailedMsg& m) {
     joining = false;
+    if (handingOver) {
+      // The ticket was refused; the player stays in this server's lobby.
+      handingOver = false;
+      inLobby = true;
+    }
     spdlog::info("room: join failed: {}", m.message);
     const auto code = static_cast<JoinFailure>(m.code);
     Tell([&](RoomCallbacks& t) { t.OnJoinRoomFailed(code, m.message); });
@@ -259,6 +373,10 @@ struct LinkRoomClient::Impl final : ClientLink::Events {
               : end == LinkEnd::Timeout ? DisconnectCause::Timeout
                                         : DisconnectCause::ServerClosed;
     if (link == Link::Closing) cause = DisconnectCause::ClientRequest;
+    const bool neverUp = link == Link::Connecting || link == Link::Greeting;
+    if ((neverUp || handingOver) && cause != DisconnectCause::ClientRequest && TryNext(cause))
+      return;  // the next link's events come in the next pump
+    handingOver = returning = false;
     WentDown(cause);
   }
 
@@ -269,6 +387,7 @@ struct LinkRoomClient::Impl final : ClientLink::Events {
       f();
     if (!open) return;
     transport->Poll(*this);
+    retired.clear();
     if (!open) return;
     const auto now = Clock::now();
     if (link == Link::Closing && now >= closeDeadline) {
@@ -281,8 +400,9 @@ struct LinkRoomClient::Impl final : ClientLink::Events {
   }
 };
 
-LinkRoomClient::LinkRoomClient(std::unique_ptr<ClientLink> link)
-    : impl_(std::make_unique<Impl>(std::move(link))) {}
+LinkRoomClient::LinkRoomClient(std::unique_ptr<ClientLink> link,
+                               std::vector<RoomAddress> alternates)
+    : impl_(std::make_unique<Impl>(std::move(link), std::move(alternates))) {}
 
 LinkRoomClient::~LinkRoomClient() = default;
 
@@ -301,18 +421,14 @@ bool LinkRoomClient::ConnectUsingSettings(std::string gameVersion) {
   auto& d = *impl_;
   if (d.link != Link::Down) return false;
   d.gameVersion = std::move(gameVersion);
-  d.closeCause = DisconnectCause::None;
-  std::string why;
-  if (!d.transport->Open(&why)) {
-    spdlog::warn("room: cannot connect to {}: {}", d.transport->describe(), why);
-    d.deferred.push_back([&d] {
-      d.Tell([](RoomCallbacks& t) { t.OnDisconnected(DisconnectCause::ServerUnreachable); });
-    });
-    return false;
-  }
-  d.open = true;
-  d.link = Link::Connecting;
-  return true;
+  d.handingOver = d.returning = false;
+  d.tried = 0;
+  while (d.tried < 1 + d.alternates.size())
+    if (d.OpenServer(d.tried++)) return true;
+  d.deferred.push_back([&d] {
+    d.Tell([](RoomCallbacks& t) { t.OnDisconnected(DisconnectCause::ServerUnreachable); });
+  });
+  return false;
 }
 
 void LinkRoomClient::Disconnect() {

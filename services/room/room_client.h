@@ -1,7 +1,8 @@
 #pragma once
 // The room client behind pa::RoomClient, over any link to a server. It never blocks: Pump()
 // services the link once per frame and runs every callback there, in the order the server
-// sent.
+// sent. A server of a fleet may answer a join by handing the player to the process that owns
+// the room; the client follows without a word to the game, which sees its join answered.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "platform/room.h"
 #include "services/room/client_link.h"
+#include "services/room/room_address.h"
 
 namespace pa::room {
 
@@ -16,11 +18,18 @@ struct ClientSettings {
   std::string host = "127.0.0.1";
   std::uint16_t port = 5055;
   std::uint32_t timeoutMs = 10000;  // a silent server counts as gone after this
+  // More servers of the same fleet, tried in turn when one cannot be reached or refuses.
+  std::vector<RoomAddress> alternates = {};
+  // How long a connection may take to come up; 0: timeoutMs.
+  std::uint32_t connectTimeoutMs = 0;
 };
 
 class LinkRoomClient : public RoomClient {
  public:
-  explicit LinkRoomClient(std::unique_ptr<ClientLink> link);
+  // `alternates`: more servers of the link's fleet, tried in turn after it (the link makes
+  // links to them).
+  explicit LinkRoomClient(std::unique_ptr<ClientLink> link,
+                          std::vector<RoomAddress> alternates = {});
   ~LinkRoomClient() override;
   LinkRoomClient(const LinkRoomClient&) = delete;
   LinkRoomClient& operator=(const LinkRoomClient&) = delete;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "services/room/protocol.h"
+#include "services/room/room_placement.h"
 
 namespace pa::room {
 
@@ -66,6 +67,8 @@ struct Peer {
   bool live = false;
   bool greeted = false;
   bool closing = false;
+  bool placing = false;      // a join waits for the fleet's directory
+  std::uint64_t serial = 0;  // tells a later player in the same slot from this one
   std::string gameVersion;
   std::string name;
   std::string userId;
@@ -125,6 +128,9 @@ struct RoomCore::Impl {
   Clock::time_point nextSliceAt;
   std::size_t livePeers = 0;
   std::size_t liveRooms = 0;
+  std::uint64_t nextSerial = 1;
+  RoomPlacement* placement = nullptr;  // in a fleet
+  std::uint64_t handOvers = 0;
   std::mt19937_64 random{std::random_device{}()};
 
   Clock::time_point nextStats;
@@ -210,6 +216,7 @@ struct RoomCore::Impl {
     p.handle = handle;
     p.address = address;
     p.live = true;
+    p.serial = nextSerial++;
     p.tokens = settings.messagesPerSecond;
     p.lastRefill = p.connectedAt = p.lastHeard = Clock::now();
     ++livePeers;
@@ -277,6 +284,63 @@ struct RoomCore::Impl {
                  "room name must be 1 to " + std::to_string(settings.maxRoomName) + " bytes");
       return;
     }
+    // In a fleet a room this process does not hold may live on another one.
+    if (placement && !roomsByKey.contains(RoomKey(p.gameVersion, msg.room)))
+      return PlaceJoin(id, msg);
+    JoinHere(id, msg);
+  }
+
+  // Asks the fleet's directory where the room lives; the answer comes in a later pass.
+  void PlaceJoin(int id, const JoinOrCreateMsg& msg) {
+    auto& p = peers[id];
+    if (p.placing) return Refused("a second join while one is placed", id);
+    p.placing = true;
+    const auto maxPlayers = (msg.maxPlayers == 0 || msg.maxPlayers > settings.maxPlayersCap)
+                                ? settings.maxPlayersCap
+                                : msg.maxPlayers;
+    placement->Place(p.gameVersion, msg.room, maxPlayers, msg.publishUserId,
+                     [this, id, serial = p.serial, msg](PlaceAnswer answer) {
+                       auto& q = peers[id];
+                       if (!q.live || q.serial != serial || q.closing) return;  // gone meanwhile
+                       q.placing = false;
+                       switch (answer.kind) {
+                         case PlaceAnswer::Kind::Here:
+                           return JoinHere(id, msg);
+                         case PlaceAnswer::Kind::There:
+                           ++handOvers;
+                           return Send(id, HandOverMsg{answer.address, answer.ticket});
+                         case PlaceAnswer::Kind::Full:
+                           return JoinFailed(id, JoinFailure::GameFull,
+                                             "room \"" + msg.room + "\" is full");
+                         case PlaceAnswer::Kind::NoServer:
+                           return JoinFailed(id, JoinFailure::TooManyRooms,
+                                             "no server of the fleet takes new rooms");
+                         case PlaceAnswer::Kind::Unreachable:
+                           return JoinFailed(id, JoinFailure::TooManyRooms,
+                                             "the room directory is out of reach");
+                       }
+                     });
+  }
+
+  // A player with a ticket for a room of this process: admitted once, before it expires.
+  void OnAdmit(int id, const AdmitMsg& m) {
+    auto& p = peers[id];
+    if (!placement) return Refused("a ticket outside a fleet", id);
+    if (p.room != kNoRoom) LeaveRoom(id, true);
+    auto answer = placement->Admit(m.ticket);
+    if (answer.admitted && answer.gameVersion != p.gameVersion) {
+      answer.admitted = false;
+      answer.reason = "the ticket is for another game version";
+    }
+    if (!answer.admitted) {
+      spdlog::info("room: refused a ticket from peer {}: {}", id, answer.reason);
+      return JoinFailed(id, JoinFailure::NotInLobby, answer.reason);
+    }
+    JoinHere(id, JoinOrCreateMsg{answer.room, answer.maxPlayers, answer.publishUserId});
+  }
+
+  void JoinHere(int id, const JoinOrCreateMsg& msg) {
+    auto& p = peers[id];
     auto key = RoomKey(p.gameVersion, msg.room);
     int roomId;
     if (auto it = roomsByKey.find(key); it != roomsByKey.end()) {
@@ -308,6 +372,7 @@ struct RoomCore::Impl {
       r.publishUserId = msg.publishUserId;
       roomsByKey.emplace(std::move(key), roomId);
       ++liveRooms;
+      if (placement) placement->RoomOpened(p.gameVersion, r.name, r.maxPlayers, 0);
     }
     auto& room = rooms[roomId];
     const int actor = room.nextActor++;
@@ -325,6 +390,7 @@ struct RoomCore::Impl {
     for (const auto& m : room.members)
       joined.players.push_back(WireOf(room, m.peer, m.actor));
     Send(id, joined);
+    if (placement) placement->RoomPlayers(p.gameVersion, room.name, room.members.size());
     Broadcast(room, PlayerEnteredMsg{WireOf(room, id, actor)}, actor);
     // The late joiner sees every live object as it is now.
     for (const auto& o : room.objects)
@@ -343,6 +409,12 @@ struct RoomCore::Impl {
     if (answer) {
       Send(id, LeftMsg{});
       Send(id, LobbyJoinedMsg{});
+    }
+    if (placement) {
+      if (room.members.empty())
+        placement->RoomClosed(p.gameVersion, room.name);
+      else
+        placement->RoomPlayers(p.gameVersion, room.name, room.members.size());
     }
     if (room.members.empty()) {
       roomsByKey.erase(room.key);
@@ -378,6 +450,10 @@ struct RoomCore::Impl {
     if (m.playerName.size() > settings.maxPlayerName)
       return Refuse(id,
                     "player name longer than " + std::to_string(settings.maxPlayerName) + " bytes");
+    // Cut off from the fleet, this process could neither find nor claim a room: the player's
+    // client tries the next server of its list.
+    if (placement && !placement->online())
+      return Refuse(id, "this server is out of reach of its fleet's room directory");
     p.greeted = true;
     p.gameVersion = m.gameVersion;
     p.name = m.playerName;
@@ -513,6 +589,8 @@ struct RoomCore::Impl {
             OnEvent(id, m);
           } else if constexpr (std::is_same_v<T, SyncMsg>) {
             OnSync(id, m);
+          } else if constexpr (std::is_same_v<T, AdmitMsg>) {
+            OnAdmit(id, m);
           } else {
             ++totals.dropsMalformed;  // a server's message sent to the server
           }
@@ -598,7 +676,14 @@ struct RoomCore::Impl {
                   static_cast<unsigned long long>(totals.dropsRate),
                   static_cast<unsigned long long>(totals.dropsRefused),
                   static_cast<unsigned long long>(totals.timeouts), lastRelayP99, lastRelayMax);
-    return extra ? std::string(buf) + " " + extra() : std::string(buf);
+    std::string line = buf;
+    if (placement) {
+      std::snprintf(buf, sizeof buf, " hand-overs %llu directory %s",
+                    static_cast<unsigned long long>(handOvers),
+                    placement->online() ? "online" : "OUT OF REACH: no new rooms");
+      line += buf;
+    }
+    return extra ? line + " " + extra() : line;
   }
 };
 
@@ -650,6 +735,15 @@ void RoomCore::Tick(RoomClock::time_point now) {
     impl.Stats(now);
     impl.nextStats = now + std::chrono::seconds(impl.settings.statsSeconds);
   }
+  if (auto* placement = impl.placement) {
+    const auto& s = impl.settings;
+    placement->SetLoad(impl.livePeers, impl.livePeers < s.maxPeers && impl.liveRooms < s.maxRooms);
+    placement->Service(now);
+  }
+}
+
+void RoomCore::SetPlacement(RoomPlacement* placement) {
+  impl_->placement = placement;
 }
 
 RoomClock::time_point RoomCore::nextDue() const {

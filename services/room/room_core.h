@@ -17,6 +17,8 @@
 
 namespace pa::room {
 
+class RoomPlacement;
+
 using RoomClock = std::chrono::steady_clock;
 
 class RoomCore {
@@ -27,6 +29,9 @@ class RoomCore {
   RoomCore& operator=(const RoomCore&) = delete;
 
   const ServerSettings& settings() const;
+  // Makes this one process of a fleet: rooms it does not hold are placed by `placement`,
+  // which must outlive the core; Tick drives it.
+  void SetPlacement(RoomPlacement* placement);
 
   // A new connection on `transport`, known there as `handle`. Returns the id the transport
   // passes back with its messages. Past the server's player limit the connection is told
@@ -38,7 +43,7 @@ class RoomCore {
   void Closed(int id);
 
   // The work that is due: a slice of the tick's states, the sweep of connections that never
-  // said hello, the metrics line.
+  // said hello, the metrics line, the fleet's directory.
   void Tick(RoomClock::time_point now);
   // When Tick has the next slice of states to send.
   RoomClock::time_point nextDue() const;

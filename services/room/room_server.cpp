@@ -10,11 +10,14 @@
 
 #include "services/room/enet_listener.h"
 #include "services/room/room_core.h"
+#include "services/room/room_placement.h"
 #include "services/room/ws_listener.h"
 
 namespace pa::room {
 
 using Clock = RoomClock;
+
+constexpr std::uint32_t kPlacementWatch = 0xffffffff;  // the directory's socket in epoll
 
 struct RoomServer::Impl {
   RoomCore core;
@@ -22,6 +25,8 @@ struct RoomServer::Impl {
   std::unique_ptr<WsListener> ws;  // when asked for
   int epoll = -1;                  // one readiness list for every host's socket
   std::vector<epoll_event> ready;
+  RoomPlacement* placement = nullptr;
+  int placementFd = -1;  // the directory's socket as the readiness list watches it
 
   explicit Impl(ServerSettings s) : core(std::move(s)) {}
   ~Impl() {
@@ -49,9 +54,25 @@ struct RoomServer::Impl {
                             static_cast<long>(ns.count() % 1000000000)};
     const int n =
         ::epoll_pwait2(epoll, ready.data(), static_cast<int>(ready.size()), &waitSpec, nullptr);
-    for (int i = 0; i < n; ++i)
-      enet.MarkReadable(ready[static_cast<std::size_t>(i)].data.u32);
+    for (int i = 0; i < n; ++i) {
+      const auto watch = ready[static_cast<std::size_t>(i)].data.u32;
+      if (watch != kPlacementWatch) enet.MarkReadable(watch);
+    }
     return n;
+  }
+
+  // The directory's answers wake the loop like a datagram does; its socket changes with
+  // every reconnection.
+  void WatchPlacement() {
+    const int fd = placement->fd();
+    if (fd == placementFd) return;
+    if (placementFd >= 0) ::epoll_ctl(epoll, EPOLL_CTL_DEL, placementFd, nullptr);
+    placementFd = fd;
+    if (fd < 0) return;
+    epoll_event watch{};
+    watch.events = EPOLLIN;
+    watch.data.u32 = kPlacementWatch;
+    ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &watch);
   }
 
   void RunOnce(std::uint32_t timeoutMs) {
@@ -60,7 +81,9 @@ struct RoomServer::Impl {
                                                 EnetListener::kServicePeriod);
     WaitForTraffic(std::min<Clock::duration>(core.nextDue() - now, most));
     enet.Service(Clock::now());
+    // After the listeners: the joins they took go to the directory in this pass.
     core.Tick(Clock::now());
+    if (placement) WatchPlacement();
     enet.Flush();
   }
 };
@@ -69,6 +92,11 @@ RoomServer::RoomServer(ServerSettings settings)
     : impl_(std::make_unique<Impl>(std::move(settings))) {}
 
 RoomServer::~RoomServer() = default;
+
+void RoomServer::SetPlacement(RoomPlacement* placement) {
+  impl_->placement = placement;
+  impl_->core.SetPlacement(placement);
+}
 
 bool RoomServer::Start(std::string* error) {
   auto& impl = *impl_;
@@ -87,7 +115,7 @@ bool RoomServer::Start(std::string* error) {
     if (error) *error = "no epoll";
     return false;
   }
-  impl.ready.resize(impl.enet.Sockets());
+  impl.ready.resize(impl.enet.Sockets() + 1);
   for (std::size_t i = 0; i < impl.enet.Sockets(); ++i) {
     epoll_event watch{};
     watch.events = EPOLLIN;
@@ -130,6 +158,7 @@ void RoomServer::Shutdown() {
   }
   impl.enet.ResetAll();
   if (impl.ws) impl.ws->ResetAll();
+  if (impl.placement) impl.placement->Leave(std::chrono::milliseconds(500));
   impl.core.LogStats(Clock::now());
 }
 

@@ -12,6 +12,8 @@
 
 namespace pa::room {
 
+class RoomPlacement;
+
 class RoomServer {
  public:
   explicit RoomServer(ServerSettings settings);
@@ -21,6 +23,9 @@ class RoomServer {
 
   // Binds the hosts; false (with a reason) when an address is taken or bad.
   bool Start(std::string* error);
+  // Makes this server one process of a fleet: rooms it does not hold are placed by
+  // `placement`, which must outlive the server. Before the loop runs.
+  void SetPlacement(RoomPlacement* placement);
   // The port actually bound, and how many sockets share it.
   std::uint16_t Port() const;
   std::size_t Sockets() const;

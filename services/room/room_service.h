@@ -21,7 +21,8 @@ class RoomService {
   RoomService(const RoomService&) = delete;
   RoomService& operator=(const RoomService&) = delete;
 
-  // `address` is ADDR:PORT of a room server; empty starts the in-process one on
+  // `address` is ADDR:PORT of a room server (or several of one fleet, comma-separated, tried
+  // in turn); empty starts the in-process one on
   // 127.0.0.1 at the default port, or uses the server already there (another game window
   // on this machine), so two windows meet. Port 0 (e.g. "127.0.0.1:0") starts a server of
   // this run's own on a free port. Null with a reason when the address is bad.

@@ -38,14 +38,16 @@ std::unique_ptr<RoomService> RoomService::Start(const std::string& address, std:
       spdlog::info("room: {}; using the room server already on {}:{}", why, settings.host,
                    settings.port);
   } else {
-    RoomAddress parsed;
+    std::vector<RoomAddress> parsed;
     std::string why;
-    if (!ParseRoomAddress(address, parsed, why)) {
+    if (!ParseRoomAddressList(address, parsed, why)) {
       if (error) *error = "the room server address must be ADDR:PORT: " + why;
       return nullptr;
     }
-    settings.host = parsed.host;
-    settings.port = parsed.port;
+    settings.host = parsed[0].host;
+    settings.port = parsed[0].port;
+    // The other servers of a fleet, tried in turn when one does not answer.
+    settings.alternates.assign(parsed.begin() + 1, parsed.end());
   }
   if (settings.port == 0) {
     // Port 0: a server of this run's own on a free port, so parallel runs never meet.

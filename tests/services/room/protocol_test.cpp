@@ -57,6 +57,8 @@ std::vector<Message> OneOfEach() {
       EventRelayMsg{2, 1, {}},
       SyncBatchMsg{{{1, 100001, SomeState()}, {2, 200001, SyncState{}}}},
       RefusedMsg{"player name longer than 32 bytes"},
+      AdmitMsg{std::string("\x01\x00ticket\xff", 9)},
+      HandOverMsg{"10.0.0.2:5056", std::string("\x01\x00ticket\xff", 9)},
   };
 }
 
