@@ -25,19 +25,19 @@ bool LocalDataCreater::SetUp() {
   pa::BytesResult derived =
       pa::Crypto().Pbkdf2HmacSha1(pass, bSalt, ITERATION_COUNT, kKeySize + kIvSize);
   if (!derived) {
-    lastError = derived.error;
+    lastError_ = derived.error;
     return false;
   }
-  key.assign(derived.bytes.begin(), derived.bytes.begin() + kKeySize);
-  iv.assign(derived.bytes.begin() + kKeySize, derived.bytes.end());
+  key_.assign(derived.bytes.begin(), derived.bytes.begin() + kKeySize);
+  iv_.assign(derived.bytes.begin() + kKeySize, derived.bytes.end());
   return true;
 }
 
 bool LocalDataCreater::Encryptor(std::vector<std::uint8_t>& data) {
   if (!SetUp()) return false;
-  pa::BytesResult out = pa::Crypto().AesCbcEncrypt(key, iv, data);
+  pa::BytesResult out = pa::Crypto().AesCbcEncrypt(key_, iv_, data);
   if (!out) {
-    lastError = out.error;
+    lastError_ = out.error;
     return false;
   }
   data = std::move(out.bytes);
@@ -46,9 +46,9 @@ bool LocalDataCreater::Encryptor(std::vector<std::uint8_t>& data) {
 
 bool LocalDataCreater::Decryptore(std::vector<std::uint8_t>& data) {
   if (!SetUp()) return false;
-  pa::BytesResult out = pa::Crypto().AesCbcDecrypt(key, iv, data);
+  pa::BytesResult out = pa::Crypto().AesCbcDecrypt(key_, iv_, data);
   if (!out) {
-    lastError = out.error;
+    lastError_ = out.error;
     return false;
   }
   data = std::move(out.bytes);
@@ -59,7 +59,7 @@ bool LocalDataCreater::SaveBuffer(std::string_view storeKey, std::vector<std::ui
   if (!Encryptor(plaintext)) return false;
   pa::PrefsStatus status = pa::Prefs().SetString(storeKey, pa::Crypto().Base64Encode(plaintext));
   if (!status) {
-    lastError = status.error;
+    lastError_ = status.error;
     return false;
   }
   return true;
@@ -75,7 +75,7 @@ std::optional<MsgPackProperties> LocalDataCreater::LoadProperties(std::string_vi
     return std::nullopt;
   }
   if (!Decryptore(bytes.bytes)) {
-    error = "does not decrypt: " + lastError;
+    error = "does not decrypt: " + lastError_;
     return std::nullopt;
   }
   MsgPackReadResult read = ReadMsgPackProperties(bytes.bytes);
@@ -88,5 +88,5 @@ std::optional<MsgPackProperties> LocalDataCreater::LoadProperties(std::string_vi
 
 void LocalDataCreater::Delete(std::string_view storeKey) {
   pa::PrefsStatus status = pa::Prefs().DeleteKey(storeKey);
-  if (!status) lastError = status.error;
+  if (!status) lastError_ = status.error;
 }

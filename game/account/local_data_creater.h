@@ -55,7 +55,7 @@ class LocalDataCreater {
   bool Decryptore(std::vector<std::uint8_t>& data);
 
   // Why the last Save, Encryptor or Decryptore failed.
-  const std::string& LastError() const { return lastError; }
+  const std::string& LastError() const { return lastError_; }
 
  private:
   bool SetUp();
@@ -67,7 +67,7 @@ class LocalDataCreater {
   const std::string salt;
   std::vector<std::uint8_t> bSalt;
   // The cipher's key and vector, derived anew by every SetUp.
-  std::vector<std::uint8_t> key;
-  std::vector<std::uint8_t> iv;
-  std::string lastError;
+  std::vector<std::uint8_t> key_;
+  std::vector<std::uint8_t> iv_;
+  std::string lastError_;
 };

@@ -25,7 +25,7 @@ void AdsShow::OnDestroy() {
 
 bool AdsShow::ShowReady() {
   if (pa::PrimaryAds().CanShow()) return true;
-  return pa::FallbackAds().IsReady(kPlacement);
+  return pa::FallbackAds().IsReady(PLACEMENT);
 }
 
 void AdsShow::ShowRewardedAd(std::function<void(pa::ShowResult)> act) {
@@ -35,7 +35,7 @@ void AdsShow::ShowRewardedAd(std::function<void(pa::ShowResult)> act) {
     pa::PrimaryAds().Show();
     return;
   }
-  pa::FallbackAds().Show(kPlacement, std::move(act));
+  pa::FallbackAds().Show(PLACEMENT, std::move(act));
 }
 
 void AdsShow::OnFinishedAd(const std::string& zoneId, int playtime, bool skipped,

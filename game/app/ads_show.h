@@ -14,7 +14,7 @@ class AdsShow : public pa::Component {
   const std::string PrimaryMediaId;
   std::function<void(pa::ShowResult)> actResult = [](pa::ShowResult) {};
 
-  static constexpr const char* kPlacement = "rewardedVideo";
+  static constexpr const char* PLACEMENT = "rewardedVideo";
 
   AdsShow();
 

@@ -64,10 +64,10 @@ pa::Routine AppManager::Login() {
   if (loginState != LoginState::None) co_return;
   loginState = LoginState::LoginWait;
   pa::Handle<AppManager> self(this);
-  const int generation = signInGeneration;
+  const int generation = signInGeneration_;
   co_await auth->LoginCloud([self, generation](const AccountData* account) {
     AppManager* app = self.get();
-    if (!app || app->signInGeneration != generation) return;
+    if (!app || app->signInGeneration_ != generation) return;
     app->LoginCallback(account != nullptr);
   });
 }
@@ -89,40 +89,40 @@ void AppManager::LoginCallback(bool signedIn) {
 
 pa::Routine AppManager::ReqVersionData() {
   loginState = LoginState::LoadVersionDataWait;
-  versionDataFailed = false;
+  versionDataFailed_ = false;
   VersionData = std::make_shared<::VersionData>();
   pa::Handle<AppManager> self(this);
-  const int generation = signInGeneration;
+  const int generation = signInGeneration_;
   VersionData->Request([self, generation](bool ok) {
     AppManager* app = self.get();
-    if (!app || app->signInGeneration != generation) return;
+    if (!app || app->signInGeneration_ != generation) return;
     if (ok) {
       app->loginState = LoginState::LoadVersionData;
     } else {
-      app->versionDataFailed = true;
+      app->versionDataFailed_ = true;
     }
   });
-  while (!(loginState == LoginState::LoadVersionData || versionDataFailed))
+  while (!(loginState == LoginState::LoadVersionData || versionDataFailed_))
     co_await pa::NextFrame{};
 }
 
 pa::Routine AppManager::ReqPlayerData() {
   if (bGetPlayerData) co_return;
-  playerDataFailed = false;
+  playerDataFailed_ = false;
   PlayerData = std::make_shared<::PlayerData>();
   pa::Handle<AppManager> self(this);
-  const int generation = signInGeneration;
+  const int generation = signInGeneration_;
   PlayerData->Request([self, generation](bool ok) {
     AppManager* app = self.get();
-    if (!app || app->signInGeneration != generation) return;
+    if (!app || app->signInGeneration_ != generation) return;
     if (ok) {
       app->loginState = LoginState::LoadPlayerData;
       app->bGetPlayerData = true;
     } else {
-      app->playerDataFailed = true;
+      app->playerDataFailed_ = true;
     }
   });
-  while (!(loginState == LoginState::LoadPlayerData || playerDataFailed))
+  while (!(loginState == LoginState::LoadPlayerData || playerDataFailed_))
     co_await pa::NextFrame{};
 }
 
@@ -135,9 +135,9 @@ void AppManager::ResetApp() {
   auth->LogoutCloud();
   bGetPlayerData = false;
   loginState = LoginState::None;
-  ++signInGeneration;
-  versionDataFailed = false;
-  playerDataFailed = false;
+  ++signInGeneration_;
+  versionDataFailed_ = false;
+  playerDataFailed_ = false;
   auth->Initialize();
   PlayerData = nullptr;
   SceneManager->LoadScene("title", nullptr, pa::LoadSceneMode::Single);
@@ -161,7 +161,7 @@ void AppManager::SavePlayerData(std::function<void(bool)> done) {
   StartRoutine(PlayerData->Save([self, reported, done = std::move(done)](bool ok) {
     if (AppManager* app = self.get()) {
       // Every save writes the whole record, so the next one stores what this one could not.
-      if (ok || !reported) app->playerUnsaved = !ok;
+      if (ok || !reported) app->playerUnsaved_ = !ok;
       app->ShowSaveNotice();
     }
     if (done) done(ok);
@@ -173,15 +173,15 @@ void AppManager::SaveZonbiData() {
   pa::Handle<AppManager> self(this);
   StartRoutine(ZonbiData->Save([self](bool ok) {
     if (AppManager* app = self.get()) {
-      app->zonbiUnsaved = !ok;
+      app->zonbiUnsaved_ = !ok;
       app->ShowSaveNotice();
     }
   }));
 }
 
 void AppManager::RetrySaves() {
-  if (playerUnsaved) SavePlayerData();
-  if (zonbiUnsaved) SaveZonbiData();
+  if (playerUnsaved_) SavePlayerData();
+  if (zonbiUnsaved_) SaveZonbiData();
 }
 
 void AppManager::ShowSaveNotice() {

@@ -80,8 +80,8 @@ class AppManager : public Singleton<AppManager> {
   pa::Routine ReqPlayerData();
   // The last ReqVersionData or ReqPlayerData ended because the backend failed; the state did
   // not move on, and the scene that waits tells the player and lets a tap try again.
-  bool VersionDataFailed() const { return versionDataFailed; }
-  bool PlayerDataFailed() const { return playerDataFailed; }
+  bool VersionDataFailed() const { return versionDataFailed_; }
+  bool PlayerDataFailed() const { return playerDataFailed_; }
 
   bool CheckVersion() const;
   void ResetApp();
@@ -92,7 +92,7 @@ class AppManager : public Singleton<AppManager> {
   void SaveZonbiData();
   // Saves again every record whose last save was refused (the notice's tap).
   void RetrySaves();
-  bool ProgressUnsaved() const { return playerUnsaved || zonbiUnsaved; }
+  bool ProgressUnsaved() const { return playerUnsaved_ || zonbiUnsaved_; }
 
   void SetExpBuffTime();
   bool CheckItemExpBuff() const;
@@ -114,10 +114,10 @@ class AppManager : public Singleton<AppManager> {
   void LoginCallback(bool signedIn);
   void ShowSaveNotice();
 
-  bool versionDataFailed = false;
-  bool playerDataFailed = false;
-  bool playerUnsaved = false;
-  bool zonbiUnsaved = false;
+  bool versionDataFailed_ = false;
+  bool playerDataFailed_ = false;
+  bool playerUnsaved_ = false;
+  bool zonbiUnsaved_ = false;
   // Moves on with every reset, so an answer to a request of an earlier sign-in is dropped.
-  int signInGeneration = 0;
+  int signInGeneration_ = 0;
 };

@@ -17,7 +17,7 @@ void LoadManager::Awake() {
 }
 
 void LoadManager::SetLoading(bool flg, std::function<void()> act) {
-  showingError = false;
+  showingError_ = false;
   retryAction = nullptr;
   if (flg) {
     loading = true;
@@ -39,7 +39,7 @@ void LoadManager::SetLoading(bool flg, std::function<void()> act) {
 }
 
 void LoadManager::ShowError(const std::string& message, std::function<void()> retry) {
-  showingError = true;
+  showingError_ = true;
   retryAction = std::move(retry);
   if (loadText) {
     loadText->SetText(message);
@@ -49,8 +49,8 @@ void LoadManager::ShowError(const std::string& message, std::function<void()> re
 }
 
 void LoadManager::OnBlockerTap() {
-  if (!showingError) return;
-  showingError = false;
+  if (!showingError_) return;
+  showingError_ = false;
   time = 0;
   if (loadText) loadText->SetText("Loading.");
   std::function<void()> retry = std::move(retryAction);
@@ -59,7 +59,7 @@ void LoadManager::OnBlockerTap() {
 }
 
 void LoadManager::Update() {
-  if (!loading || showingError) return;
+  if (!loading || showingError_) return;
   time += pa::Time::deltaTime();
   if (!loadText) return;
   if (time < 1) {

@@ -29,7 +29,7 @@ class LoadManager : public pa::Component {
   // For a request that failed while the screen is covered: shows `message` instead of the
   // loading text; a tap on the blocker brings the loading text back and runs `retry`.
   void ShowError(const std::string& message, std::function<void()> retry);
-  bool ShowingError() const { return showingError; }
+  bool ShowingError() const { return showingError_; }
 
   void Awake() override;
   void Update() override;
@@ -37,6 +37,6 @@ class LoadManager : public pa::Component {
  private:
   void OnBlockerTap();
 
-  bool showingError = false;
+  bool showingError_ = false;
   std::function<void()> retryAction;
 };

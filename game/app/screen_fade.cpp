@@ -1,14 +1,14 @@
 #include "game/app/screen_fade.h"
 
 void ScreenFade::Begin(float to, float seconds, std::function<void()> done) {
-  from = Coverage();
-  target = to;
-  duration = seconds;
-  elapsed = 0;
-  fading = true;
+  from_ = Coverage();
+  target_ = to;
+  duration_ = seconds;
+  elapsed_ = 0;
+  fading_ = true;
   // A fade started over another replaces it: only the newest caller is told.
   onDone = std::move(done);
-  if (group) group->SetAlpha(from);
+  if (group) group->SetAlpha(from_);
 }
 
 void ScreenFade::FadeOut(float seconds, std::function<void()> done) {
@@ -24,12 +24,12 @@ float ScreenFade::Coverage() const {
 }
 
 void ScreenFade::Update() {
-  if (!fading) return;
-  elapsed += pa::Time::deltaTime();
-  const float t = duration > 0 ? pa::Mathf::Clamp01(elapsed / duration) : 1;
-  if (group) group->SetAlpha(from + (target - from) * t);
+  if (!fading_) return;
+  elapsed_ += pa::Time::deltaTime();
+  const float t = duration_ > 0 ? pa::Mathf::Clamp01(elapsed_ / duration_) : 1;
+  if (group) group->SetAlpha(from_ + (target_ - from_) * t);
   if (t < 1) return;
-  fading = false;
+  fading_ = false;
   std::function<void()> done = std::move(onDone);
   onDone = nullptr;
   if (done) done();

@@ -16,17 +16,17 @@ class ScreenFade : public pa::Component {
   void FadeIn(float seconds, std::function<void()> done);
   // Where the fade stands: 0 uncovered, 1 covered.
   float Coverage() const;
-  bool Fading() const { return fading; }
+  bool Fading() const { return fading_; }
 
   void Update() override;
 
  private:
   void Begin(float target, float seconds, std::function<void()> done);
 
-  float from = 0;
-  float target = 0;
-  float duration = 0;
-  float elapsed = 0;
-  bool fading = false;
+  float from_ = 0;
+  float target_ = 0;
+  float duration_ = 0;
+  float elapsed_ = 0;
+  bool fading_ = false;
   std::function<void()> onDone;
 };

@@ -9,15 +9,15 @@ template <class T>
 class Singleton : public pa::Component {
  public:
   static T* Instance() {
-    T* cached = instance.get();
+    T* cached = instance_.get();
     if (!cached) {
       cached = pa::Object::FindObjectOfType<T>();
-      instance = cached;
+      instance_ = cached;
     }
     return cached;
   }
 
  private:
   // A handle, so a destroyed instance reads as empty and the next call searches again.
-  static inline pa::Handle<T> instance;
+  static inline pa::Handle<T> instance_;
 };

@@ -41,15 +41,15 @@ void ZonbiMenu::Load() {
     ShowRecord();
     return;
   }
-  if (busy) return;
-  busy = true;
+  if (busy_) return;
+  busy_ = true;
   Say(LOADING);
   pa::Handle<ZonbiMenu> self(this);
   record->Fetch([self](ZonbiData::FetchResult result) {
     ZonbiMenu* menu = self.get();
     if (result != ZonbiData::FetchResult::Missing) {
       if (!menu) return;
-      menu->busy = false;
+      menu->busy_ = false;
       if (result == ZonbiData::FetchResult::Found)
         menu->ShowRecord();
       else
@@ -63,7 +63,7 @@ void ZonbiMenu::Load() {
     app->StartRoutine(zonbi->Create([self](bool created) {
       ZonbiMenu* m = self.get();
       if (!m) return;
-      m->busy = false;
+      m->busy_ = false;
       m->ShowRecord();
       if (!created) m->Say(CREATE_FAILED);
     }));

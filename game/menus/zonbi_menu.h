@@ -35,5 +35,5 @@ class ZonbiMenu : public pa::Component, public IMenu {
   void ShowRecord();
   void Say(const char* text);
   // A read or creation is under way: taps wait for it.
-  bool busy = false;
+  bool busy_ = false;
 };

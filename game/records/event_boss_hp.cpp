@@ -42,34 +42,34 @@ std::shared_ptr<EventBossHp> EventBossHp::Make(pa::CloudObjectPtr record) {
   return std::make_shared<EventBossHp>(std::move(record));
 }
 
-EventBossHp::EventBossHp(pa::CloudObjectPtr record_) : record(std::move(record_)) {
-  if (record) hp = ShownHp(*record);
+EventBossHp::EventBossHp(pa::CloudObjectPtr record) : record_(std::move(record)) {
+  if (record_) hp_ = ShownHp(*record_);
 }
 
 bool EventBossHp::Update(int& totalDamage, Callback done) {
-  if (inFlight || !record) return false;
-  if (owed == 0 && totalDamage > 0) {
-    owed = totalDamage;
+  if (inFlight_ || !record_) return false;
+  if (owed_ == 0 && totalDamage > 0) {
+    owed_ = totalDamage;
     totalDamage = 0;
-    record->Increment("hp", -static_cast<std::int64_t>(owed));
-    record->SetWriteId(NewWriteId());
+    record_->Increment("hp", -static_cast<std::int64_t>(owed_));
+    record_->SetWriteId(NewWriteId());
   }
-  inFlight = true;
+  inFlight_ = true;
   auto self = shared_from_this();
-  const int amount = owed;
+  const int amount = owed_;
   auto answered = [self, amount, done = std::move(done)](const pa::CloudError& error) {
     self->Answered(error, amount, done);
   };
   if (amount == 0) {
-    pa::Cloud().Fetch(record, std::move(answered));
+    pa::Cloud().Fetch(record_, std::move(answered));
   } else {
-    pa::Cloud().Save(record, std::move(answered));
+    pa::Cloud().Save(record_, std::move(answered));
   }
   return true;
 }
 
 void EventBossHp::Answered(const pa::CloudError& error, int amount, const Callback& done) {
-  inFlight = false;
+  inFlight_ = false;
   Answer answer;
   if (error) {
     pa::Debug::LogWarning("event boss: " +
@@ -79,13 +79,13 @@ void EventBossHp::Answered(const pa::CloudError& error, int amount, const Callba
                           (amount ? "; it goes again at the next update" : ""));
     // A failed write left nothing behind; under a new id no backend can mistake its next
     // attempt for this one. One that may have been applied keeps its id, so it counts once.
-    if (amount && !MayHaveBeenApplied(error.code)) record->SetWriteId(NewWriteId());
+    if (amount && !MayHaveBeenApplied(error.code)) record_->SetWriteId(NewWriteId());
   } else {
-    owed = 0;
-    hp = ShownHp(*record);
+    owed_ = 0;
+    hp_ = ShownHp(*record_);
     answer.acknowledged = true;
     answer.written = amount;
   }
-  answer.hp = hp;
+  answer.hp = hp_;
   if (done) done(answer);
 }

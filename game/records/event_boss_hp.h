@@ -30,19 +30,19 @@ class EventBossHp : public std::enable_shared_from_this<EventBossHp> {
   // an update is on its way. `done` runs once, from the backend's answer.
   bool Update(int& totalDamage, Callback done);
 
-  bool Busy() const { return inFlight; }
+  bool Busy() const { return inFlight_; }
   // Damage handed to a write and not acknowledged yet.
-  int Owed() const { return owed; }
-  int Hp() const { return hp; }
-  const pa::CloudObjectPtr& Record() const { return record; }
+  int Owed() const { return owed_; }
+  int Hp() const { return hp_; }
+  const pa::CloudObjectPtr& Record() const { return record_; }
 
   explicit EventBossHp(pa::CloudObjectPtr record);
 
  private:
   void Answered(const pa::CloudError& error, int amount, const Callback& done);
 
-  pa::CloudObjectPtr record;
-  int owed = 0;
-  int hp = 0;
-  bool inFlight = false;
+  pa::CloudObjectPtr record_;
+  int owed_ = 0;
+  int hp_ = 0;
+  bool inFlight_ = false;
 };

@@ -9,7 +9,7 @@ NetworkManager::~NetworkManager() {
 void NetworkManager::Awake() {
   if (!pa::services().room) return;
   pa::Room().AddCallbackTarget(this);
-  listening = true;
+  listening_ = true;
 }
 
 void NetworkManager::OnDestroy() {
@@ -17,9 +17,9 @@ void NetworkManager::OnDestroy() {
 }
 
 void NetworkManager::StopListening() {
-  if (!listening || !pa::services().room) return;
+  if (!listening_ || !pa::services().room) return;
   pa::Room().RemoveCallbackTarget(this);
-  listening = false;
+  listening_ = false;
 }
 
 void NetworkManager::Connect(const std::string& player) {

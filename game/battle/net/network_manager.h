@@ -46,5 +46,5 @@ class NetworkManager : public pa::Component, public pa::RoomCallbacks {
 
  private:
   void StopListening();
-  bool listening = false;
+  bool listening_ = false;
 };

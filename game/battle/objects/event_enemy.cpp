@@ -20,7 +20,7 @@ void EventEnemy::SetUp(pa::CloudObjectPtr record) {
   status->scale = scale;
   transform()->SetPosition({startPos.x, startPos.y, 0});
   updateTime = pa::Time::realtimeSinceStartup();
-  if (eventBoss) hpWriter = EventBossHp::Make(eventBoss);
+  if (eventBoss) hpWriter_ = EventBossHp::Make(eventBoss);
 }
 
 void EventEnemy::Update() {
@@ -32,10 +32,10 @@ void EventEnemy::LateUpdate() {
 }
 
 void EventEnemy::UpdateHP() {
-  if (!hpWriter || dead) return;
+  if (!hpWriter_ || dead) return;
   updateTime = pa::Time::realtimeSinceStartup();
   pa::Handle<EventEnemy> self(this);
-  hpWriter->Update(totalDamage, [self](const EventBossHp::Answer& answer) {
+  hpWriter_->Update(totalDamage, [self](const EventBossHp::Answer& answer) {
     if (EventEnemy* boss = self.get()) boss->Answered(answer);
   });
 }
@@ -85,8 +85,8 @@ pa::Routine EventEnemy::WriteRemainingDamage(pa::Handle<EventEnemy> boss, float 
   float nextTry = 0;
   while (EventEnemy* b = boss.get()) {
     const float now = pa::Time::realtimeSinceStartup();
-    if (!b->hpWriter || b->dead || now >= deadline) break;
-    if (!b->hpWriter->Busy()) {
+    if (!b->hpWriter_ || b->dead || now >= deadline) break;
+    if (!b->hpWriter_->Busy()) {
       if (b->Unwritten() == 0) break;
       if (now >= nextTry) {
         b->UpdateHP();

@@ -35,9 +35,9 @@ class EventEnemy : public EnemyObject {
   // after it, and a minute's hits must not be lost with the scene.
   static pa::Routine WriteRemainingDamage(pa::Handle<EventEnemy> boss, float seconds);
   // Damage of the local player not yet acknowledged by the backend.
-  int Unwritten() const { return totalDamage + (hpWriter ? hpWriter->Owed() : 0); }
+  int Unwritten() const { return totalDamage + (hpWriter_ ? hpWriter_->Owed() : 0); }
   // A write or fetch is on its way to the backend.
-  bool Writing() const { return hpWriter && hpWriter->Busy(); }
+  bool Writing() const { return hpWriter_ && hpWriter_->Busy(); }
 
   void Update() override;
   void LateUpdate() override;
@@ -46,5 +46,5 @@ class EventEnemy : public EnemyObject {
   void Answered(const EventBossHp::Answer& answer);
   void Die();
 
-  std::shared_ptr<EventBossHp> hpWriter;
+  std::shared_ptr<EventBossHp> hpWriter_;
 };

@@ -11,16 +11,16 @@ void FieldWalls::Update() {
   const pa::Vector3 p = t->position();
   const pa::Vector2 at{p.x, p.y};
   using Surface = pa::NavMeshSurface2D;
-  if (Surface::IsWalkable(at) || !known) {
-    last = at;
-    known = Surface::IsWalkable(at);
+  if (Surface::IsWalkable(at) || !known_) {
+    last_ = at;
+    known_ = Surface::IsWalkable(at);
     return;
   }
-  pa::Vector2 back = last;
-  if (Surface::IsWalkable({at.x, last.y}))
-    back = {at.x, last.y};
-  else if (Surface::IsWalkable({last.x, at.y}))
-    back = {last.x, at.y};
+  pa::Vector2 back = last_;
+  if (Surface::IsWalkable({at.x, last_.y}))
+    back = {at.x, last_.y};
+  else if (Surface::IsWalkable({last_.x, at.y}))
+    back = {last_.x, at.y};
   t->SetPosition({back.x, back.y, p.z});
-  last = back;
+  last_ = back;
 }

@@ -10,6 +10,6 @@ class FieldWalls : public pa::Component {
   void Update() override;
 
  private:
-  pa::Vector2 last;
-  bool known = false;
+  pa::Vector2 last_;
+  bool known_ = false;
 };

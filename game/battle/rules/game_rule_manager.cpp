@@ -58,14 +58,14 @@ void GameRuleManager::Awake() {
   }
   if (pa::services().room) {
     pa::Room().AddCallbackTarget(this);
-    listening = true;
-    if (auto master = pa::Room().masterClient()) masterActor = master->actorNumber;
+    listening_ = true;
+    if (auto master = pa::Room().masterClient()) masterActor_ = master->actorNumber;
   }
 }
 
 void GameRuleManager::OnDestroy() {
-  if (listening && pa::services().room) pa::Room().RemoveCallbackTarget(this);
-  listening = false;
+  if (listening_ && pa::services().room) pa::Room().RemoveCallbackTarget(this);
+  listening_ = false;
 }
 
 bool GameRuleManager::IsMaster() const {
@@ -73,7 +73,7 @@ bool GameRuleManager::IsMaster() const {
 }
 
 bool GameRuleManager::FromMaster(const pa::RpcInfo& info) const {
-  if (info.sender == 0 || info.sender == masterActor) return true;
+  if (info.sender == 0 || info.sender == masterActor_) return true;
   pa::Debug::LogWarning("rules: a call of the master from player " + std::to_string(info.sender) +
                         " is ignored");
   return false;
@@ -88,7 +88,7 @@ void GameRuleManager::SetState(State next) {
 
 void GameRuleManager::Update() {
   if (auto master = pa::services().room ? pa::Room().masterClient() : std::nullopt)
-    masterActor = master->actorNumber;
+    masterActor_ = master->actorNumber;
   if (!IsMaster()) return;
   pa::NetworkView* view = networkView.get();
   switch (state) {
@@ -240,7 +240,7 @@ void GameRuleManager::OnPlayerEnteredRoom(const pa::RoomPlayer& player) {
 
 void GameRuleManager::OnPlayerLeftRoom(const pa::RoomPlayer& player) {
   if (!IsMaster()) {
-    if (player.actorNumber == masterActor) leftBeforeSwitch.push_back(player.actorNumber);
+    if (player.actorNumber == masterActor_) leftBeforeSwitch_.push_back(player.actorNumber);
     return;
   }
   zonbiList.erase(player.actorNumber);
@@ -259,10 +259,10 @@ void GameRuleManager::TakeLife() {
 }
 
 void GameRuleManager::OnMasterClientSwitched(const pa::RoomPlayer& newMaster) {
-  masterActor = newMaster.actorNumber;
+  masterActor_ = newMaster.actorNumber;
   if (newMaster.isLocal) pa::Debug::Log("rules: this player is the master now");
   std::vector<int> departed;
-  departed.swap(leftBeforeSwitch);
+  departed.swap(leftBeforeSwitch_);
   if (!newMaster.isLocal) return;
   RebuildCounts();
   for (std::size_t i = 0; i < departed.size(); ++i)

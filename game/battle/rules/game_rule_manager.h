@@ -80,12 +80,12 @@ class GameRuleManager : public Singleton<GameRuleManager>, public pa::RoomCallba
   void EnemyDeadRPC(int ownerID);
   void GameStateRPC(int stateID);
 
-  bool listening = false;
+  bool listening_ = false;
   // The master as this copy last knew it: the room forgets a leaving master before it names
   // the next one.
-  int masterActor = 0;
+  int masterActor_ = 0;
   // Players who left while no one here was master yet (the master itself among them): the
   // next master takes their lives when it is named.
-  std::vector<int> leftBeforeSwitch;
+  std::vector<int> leftBeforeSwitch_;
   void TakeLife();
 };

@@ -16,5 +16,5 @@ class AutoButtonLook : public pa::Component {
   void LateUpdate() override;
 
  private:
-  int shown = -1;  // the state last drawn: -1 none yet, 0 off, 1 on
+  int shown_ = -1;  // the state last drawn: -1 none yet, 0 off, 1 on
 };

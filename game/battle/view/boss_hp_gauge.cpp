@@ -4,13 +4,13 @@
 #include <string>
 
 void BossHpGauge::LateUpdate() {
-  if (!boss) boss = pa::Object::FindObjectOfType<EventEnemy>();
-  EventEnemy* b = boss.get();
+  if (!boss_) boss_ = pa::Object::FindObjectOfType<EventEnemy>();
+  EventEnemy* b = boss_.get();
   if (pa::GameObject* f = frame.get(); f && f->activeSelf() != (b != nullptr)) f->SetActive(b);
   if (!b) return;
   const int hp = std::max(b->Status()->HP, 0);
-  if (hp == shown) return;
-  shown = hp;
+  if (hp == shown_) return;
+  shown_ = hp;
   if (pa::Image* g = gauge.get())
     g->SetFillAmount(std::min(static_cast<float>(hp) / static_cast<float>(b->startHP), 1.0f));
   if (pa::Text* t = hpText.get()) t->SetText("HP " + std::to_string(hp));

@@ -15,6 +15,6 @@ class BossHpGauge : public pa::Component {
   void LateUpdate() override;
 
  private:
-  pa::Handle<EventEnemy> boss;
-  int shown = -1;
+  pa::Handle<EventEnemy> boss_;
+  int shown_ = -1;
 };

@@ -15,9 +15,9 @@ void OwnHpGauge::LateUpdate() {
   if (!there) return;
   const int max = std::max(game->playerData->MaxHP(), 1);
   const int hp = std::clamp(local->Status()->HP, 0, max);
-  if (hp == shownHp && max == shownMax) return;
-  shownHp = hp;
-  shownMax = max;
+  if (hp == shownHp_ && max == shownMax_) return;
+  shownHp_ = hp;
+  shownMax_ = max;
   if (pa::Image* g = gauge.get())
     g->SetFillAmount(static_cast<float>(hp) / static_cast<float>(max));
   if (pa::Text* t = hpText.get())

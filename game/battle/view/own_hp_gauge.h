@@ -13,6 +13,6 @@ class OwnHpGauge : public pa::Component {
   void LateUpdate() override;
 
  private:
-  int shownHp = -1;
-  int shownMax = -1;
+  int shownHp_ = -1;
+  int shownMax_ = -1;
 };

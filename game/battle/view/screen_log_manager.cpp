@@ -18,7 +18,7 @@ void ScreenLogManager::AddBattleLog(pa::Vector3 pos, const std::string& text) {
 }
 
 void ScreenLogManager::AddMessageLog(pa::Vector3 pos, const std::string& text) {
-  if (pa::GameObject* shown = AddLog(messageLog, pos, text)) messages.emplace_back(shown);
+  if (pa::GameObject* shown = AddLog(messageLog, pos, text)) messages_.emplace_back(shown);
 }
 
 pa::GameObject* ScreenLogManager::AddLog(const pa::Template& log, pa::Vector3 pos,
@@ -44,14 +44,14 @@ void ScreenLogManager::LateUpdate() {
 // older above, so none covers another.
 void ScreenLogManager::SpaceMessages() {
   constexpr float kLineSpacing = 1.3f;  // of the font size, room for the outlines
-  std::erase_if(messages, [](const pa::Handle<pa::GameObject>& m) { return !m.get(); });
-  if (messages.size() < 2) return;
+  std::erase_if(messages_, [](const pa::Handle<pa::GameObject>& m) { return !m.get(); });
+  if (messages_.size() < 2) return;
   // Where a message's letters are drawn, in screen pixels (positions count in design units).
   auto drawn = [](const pa::GameObject& log) -> const pa::RectTransform* {
     const pa::Text* text = log.GetComponentInChildren<pa::Text>();
     return text ? static_cast<const pa::RectTransform*>(text->transform()) : nullptr;
   };
-  pa::GameObject* newest = messages.back().get();
+  pa::GameObject* newest = messages_.back().get();
   const pa::RectTransform* first = drawn(*newest);
   if (!first || first->rect().height <= 0) return;
   const float pixels = first->screenRect().height / first->rect().height;  // per design unit
@@ -59,7 +59,7 @@ void ScreenLogManager::SpaceMessages() {
       static_cast<float>(first->GetComponent<pa::Text>()->fontSize()) * pixels * kLineSpacing;
   const float x = first->screenRect().center().x;
   float top = first->screenRect().center().y;
-  for (auto m = messages.rbegin() + 1; m != messages.rend(); ++m) {
+  for (auto m = messages_.rbegin() + 1; m != messages_.rend(); ++m) {
     pa::GameObject* earlier = m->get();
     const pa::RectTransform* text = drawn(*earlier);
     // Messages of players far apart on the screen leave each other alone.

@@ -28,5 +28,5 @@ class ScreenLogManager : public pa::Component {
   pa::GameObject* AddLog(const pa::Template& log, pa::Vector3 pos, const std::string& text);
   void SpaceMessages();
 
-  std::vector<pa::Handle<pa::GameObject>> messages;  // the message logs shown, oldest first
+  std::vector<pa::Handle<pa::GameObject>> messages_;  // the message logs shown, oldest first
 };
