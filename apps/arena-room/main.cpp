@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "services/fleet/fleet_status.h"
 #include "services/fleet/fleet_ticket.h"
@@ -31,7 +32,8 @@ void Usage() {
   std::fprintf(
       stderr,
       "usage: arena-room [--bind ADDR:PORT] [--max-peers N] [--sockets N]\n"
-      "                  [--max-rooms N]\n"
+      "                  [--max-rooms N] [--max-per-address N] [--max-objects N]\n"
+      "                  [--player-templates PATH,...] [--room-templates PATH,...]\n"
       "                  [--max-players N] [--max-name BYTES] [--max-room-name BYTES]\n"
       "                  [--max-payload BYTES] [--rate MSGS_PER_SECOND]\n"
       "                  [--timeout-ms MS] [--tick-hz HZ] [--stats-seconds S] [--stats]\n"
@@ -48,7 +50,13 @@ void Usage() {
       "\n"
       "--directory makes it one process of a fleet sharing that room directory; players\n"
       "are sent to it at --public (its port left out: the bound one); the fleet's ticket key\n"
-      "is read from --fleet-secret-file. --status prints the fleet and exits.\n",
+      "is read from --fleet-secret-file. --status prints the fleet and exits.\n"
+      "\n"
+      "--max-per-address (16) caps the connections from one address: raise it for load\n"
+      "tests that run many players from one machine. --max-objects (16) caps the live\n"
+      "objects one player has made. --player-templates (Player/Moulds/Player) and\n"
+      "--room-templates (Game/GameRule, the master client only) list what players may\n"
+      "instantiate.\n",
       pa::room::kWebSocketSubprotocol);
 }
 
@@ -121,6 +129,23 @@ int main(int argc, char** argv) {
       s.sockets = static_cast<std::size_t>(value(1, 128));
     } else if (arg == "--max-rooms") {
       s.maxRooms = static_cast<std::size_t>(value(1, 1e6));
+    } else if (arg == "--max-per-address") {
+      s.maxPeersPerAddress = static_cast<std::size_t>(value(1, 65535));
+    } else if (arg == "--max-objects") {
+      s.maxObjectsPerPlayer = static_cast<std::size_t>(value(1, 65535));
+    } else if (arg == "--player-templates" || arg == "--room-templates") {
+      if (i + 1 >= argc || std::strlen(argv[i + 1]) == 0) {
+        std::fprintf(stderr, "arena-room: %s needs template paths, separated by commas\n",
+                     arg.c_str());
+        return 2;
+      }
+      auto& list = arg == "--player-templates" ? s.playerTemplates : s.roomTemplates;
+      list.clear();
+      for (std::string_view rest = argv[++i]; !rest.empty();) {
+        const auto comma = rest.find(',');
+        if (comma != 0) list.emplace_back(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      }
     } else if (arg == "--max-players") {
       s.maxPlayersCap = static_cast<std::uint8_t>(value(1, 255));
     } else if (arg == "--max-name") {

@@ -98,6 +98,7 @@ void BM_ClientServiceStep(benchmark::State& state) {
   spdlog::set_level(spdlog::level::warn);
   ServerSettings settings;
   settings.port = 0;
+  settings.maxPeersPerAddress = 65535;  // every bot is on this machine
   std::string error;
   auto server = EmbeddedRoomServer::Start(settings, &error);
   if (!server) {

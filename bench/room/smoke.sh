@@ -5,7 +5,7 @@ room=${1:?usage: smoke.sh ARENA_ROOM ARENA_LOAD}
 load=${2:?usage: smoke.sh ARENA_ROOM ARENA_LOAD}
 out=$(mktemp)
 trap 'kill "$pid" 2>/dev/null || true; rm -f "$out"' EXIT
-"$room" --bind 127.0.0.1:0 --quiet >"$out" &
+"$room" --bind 127.0.0.1:0 --max-per-address 65535 --quiet >"$out" &
 pid=$!
 port=
 for _ in $(seq 100); do

@@ -89,7 +89,8 @@ bool GameManager::InState(::NetworkManager::State state) const {
 
 pa::Routine GameManager::WaitForState(::NetworkManager::State state) {
   const float deadline = pa::Time::realtimeSinceStartup() + CONNECT_TIMEOUT;
-  while (NetworkManager && !InState(state) && pa::Time::realtimeSinceStartup() < deadline)
+  while (NetworkManager && !InState(state) && !NetworkManager->full &&
+         pa::Time::realtimeSinceStartup() < deadline)
     co_await pa::NextFrame{};
 }
 
@@ -113,6 +114,10 @@ pa::Routine GameManager::StartGame() {
   if (InState(::NetworkManager::State::LobbyJoined)) {
     NetworkManager->JoinOrCreateRoom(RoomName(GameMode), 4);
     co_await WaitForState(::NetworkManager::State::RoomJoined);
+  }
+  if (NetworkManager->full) {
+    GiveUp(ROOM_FULL_TEXT);
+    co_return;
   }
   if (!InState(::NetworkManager::State::RoomJoined)) {
     // Waiting on would leave the player on a covered screen for ever.

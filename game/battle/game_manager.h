@@ -48,6 +48,7 @@ class GameManager : public Singleton<GameManager> {
   static constexpr const char* DEAD_SCENE = "dead";     // where a death ends
   static constexpr const char* CONNECT_ERROR_TEXT =
       "ルームに接続できませんでした。\nメニューに戻ります。";
+  static constexpr const char* ROOM_FULL_TEXT = "満員です。\nメニューに戻ります。";
   static constexpr const char* CONNECTION_LOST_TEXT =
       "ルームとの接続が切れました。\nメニューに戻ります。";
 

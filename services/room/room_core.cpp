@@ -131,6 +131,7 @@ struct RoomCore::Impl {
   std::uint64_t nextSerial = 1;
   RoomPlacement* placement = nullptr;  // in a fleet
   std::uint64_t handOvers = 0;
+  std::unordered_map<std::uint32_t, std::size_t> peersByAddress;  // live connections per IPv4
   std::mt19937_64 random{std::random_device{}()};
 
   Clock::time_point nextStats;
@@ -220,6 +221,7 @@ struct RoomCore::Impl {
     p.tokens = settings.messagesPerSecond;
     p.lastRefill = p.connectedAt = p.lastHeard = Clock::now();
     ++livePeers;
+    ++peersByAddress[address.ipv4];
     return id;
   }
 
@@ -227,6 +229,9 @@ struct RoomCore::Impl {
     auto& p = peers[id];
     if (!p.live) return;
     LeaveRoom(id, false);
+    if (auto it = peersByAddress.find(p.address.ipv4);
+        it != peersByAddress.end() && --it->second == 0)
+      peersByAddress.erase(it);
     p = Peer{};
     freePeers.push_back(id);
     --livePeers;
@@ -475,6 +480,17 @@ struct RoomCore::Impl {
     if (room.objects.size() >= settings.maxObjectsPerRoom) return Refused("object limit", id);
     if (m.roomObject && room.master != p.actor)
       return Refused("room object from a player who is not the master client", id);
+    // Only what the game itself creates: anything else would appear on every client of the room.
+    const auto& allowed = m.roomObject ? settings.roomTemplates : settings.playerTemplates;
+    if (std::find(allowed.begin(), allowed.end(), m.path) == allowed.end())
+      return Refused(m.roomObject ? "room object of a template the game does not share"
+                                  : "object of a template the game does not share",
+                     id);
+    const auto made =
+        std::count_if(room.objects.begin(), room.objects.end(),
+                      [&p](const ObjectEntry& e) { return e.object.creator == p.actor; });
+    if (static_cast<std::size_t>(made) >= settings.maxObjectsPerPlayer)
+      return Refused("the player's object limit", id);
     NetObject o;
     o.viewId = m.viewId;
     o.owner = m.roomObject ? 0 : p.actor;
@@ -699,8 +715,15 @@ int RoomCore::Open(ServerTransport& transport, std::uint32_t handle, const PeerA
   auto& impl = *impl_;
   // A transport may hold more connections than the server takes players.
   const bool full = impl.livePeers >= impl.settings.maxPeers;
+  auto from = impl.peersByAddress.find(address.ipv4);
+  const bool crowded =
+      from != impl.peersByAddress.end() && from->second >= impl.settings.maxPeersPerAddress;
   const int id = impl.AddPeer(transport, handle, address);
-  if (full) impl.Refuse(id, "the server is full");
+  if (full) {
+    impl.Refuse(id, "the server is full");
+  } else if (crowded) {
+    impl.Refuse(id, "too many connections from this address");
+  }
   return id;
 }
 

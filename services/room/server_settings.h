@@ -22,6 +22,15 @@ struct ServerSettings {
   std::size_t maxMethod = 64;
   std::size_t maxPayload = 1200;  // bytes of one message
   std::size_t maxObjectsPerRoom = 256;
+  // Connections from one address: one machine cannot fill the server. Load tests that run
+  // many players from one machine raise it (arena-room --max-per-address).
+  std::size_t maxPeersPerAddress = 16;
+  // Networked objects one player has made and that are still live, its room objects included.
+  std::size_t maxObjectsPerPlayer = 16;
+  // The templates the game instantiates over the network: a player's own objects, and the
+  // room objects that only the master client makes.
+  std::vector<std::string> playerTemplates = {"Player/Moulds/Player"};
+  std::vector<std::string> roomTemplates = {"Game/GameRule"};
   double messagesPerSecond = 120;   // per peer, burst of one second
   std::uint32_t timeoutMs = 10000;  // a silent peer is dropped after this
   std::uint32_t helloTimeoutMs = 5000;

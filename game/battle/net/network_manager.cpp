@@ -24,6 +24,7 @@ void NetworkManager::StopListening() {
 
 void NetworkManager::Connect(const std::string& player) {
   roomCount = 0;
+  full = false;
   if (!pa::services().room) {
     pa::Debug::LogError("room: no room service to connect to");
     return;
@@ -67,11 +68,19 @@ void NetworkManager::OnJoinedRoom() {
   state = State::RoomJoined;
 }
 
-void NetworkManager::OnJoinRoomFailed(pa::JoinFailure, const std::string&) {
+void NetworkManager::OnJoinRoomFailed(pa::JoinFailure code, const std::string& message) {
   // Each retry appends to the name that failed (Battle, Battle1, Battle12, ...), so every
-  // client of this version walks the same sequence and the overflow players meet again.
+  // client of this version walks the same sequence and the overflow players meet again. Only
+  // a full room is worth another name: a server with no room to spare, or a name it will not
+  // take, refuses every later one as well.
+  const std::string next = room + std::to_string(roomCount + 1);
+  if (code != pa::JoinFailure::GameFull || next.size() > ROOM_NAME_MAX) {
+    pa::Debug::LogWarning("room: no room to join (" + message + "); not trying " + next);
+    full = true;
+    return;
+  }
   ++roomCount;
-  JoinOrCreateRoom(room + std::to_string(roomCount), 4);
+  JoinOrCreateRoom(next, 4);
 }
 
 void NetworkManager::OnJoinRandomFailed(pa::JoinFailure, const std::string&) {

@@ -4,6 +4,7 @@
 // create the room of the mode (with overflow names when it is full), and disconnect at the
 // end. The game manager polls `state`; the room service moves it through the handlers.
 
+#include <cstddef>
 #include <string>
 
 #include "platform/engine.h"
@@ -24,6 +25,11 @@ class NetworkManager : public pa::Component, public pa::RoomCallbacks {
   State state = State::Initialize;
   int roomCount = 0;  // failed joins since the last Connect
   std::string room;   // the name of the last join attempt
+  // The server has no room for this player now: it holds no more rooms, refused the name, or
+  // the next overflow name would be longer than it takes. Cleared by Connect.
+  bool full = false;
+  // The longest room name the room server takes (its default), in bytes.
+  static constexpr std::size_t ROOM_NAME_MAX = 64;
 
   ~NetworkManager() override;
 

@@ -60,8 +60,8 @@ class FakeRoom final : public pa::RoomClient {
     joinedRoom = joins.empty() ? "" : joins.back().name;
     Tell([](RoomCallbacks& t) { t.OnJoinedRoom(); });
   }
-  void FailJoin() {
-    Tell([](RoomCallbacks& t) { t.OnJoinRoomFailed(pa::JoinFailure::GameFull, "full"); });
+  void FailJoin(pa::JoinFailure code = pa::JoinFailure::GameFull) {
+    Tell([code](RoomCallbacks& t) { t.OnJoinRoomFailed(code, "refused"); });
   }
   void GoDown(pa::DisconnectCause cause = pa::DisconnectCause::ClientRequest) {
     connected = lobby = joined = false;

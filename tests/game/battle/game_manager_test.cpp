@@ -267,6 +267,25 @@ TEST_F(GameManagerTest, TheTimeOutAsksThePlayerFirstWhenTheSceneHasADialog) {
   EXPECT_EQ(room.disconnects, 1);
 }
 
+TEST_F(GameManagerTest, AServerWithNoRoomToSpareIsToldAtOnceAndNotRetried) {
+  pa::GameObject* box = pa::GameObject::CreateUI("Dialog");
+  box->SetActive(false);
+  auto* dialog = box->AddComponent<Dialog>();
+  dialog->message = pa::GameObject::CreateUI("Message", box->transform())->AddComponent<pa::Text>();
+  game->dialog = dialog;
+  runtime.Step();
+  room.ReachLobby();
+  runtime.Step();
+  ASSERT_EQ(room.joins.size(), 1u);
+  room.FailJoin(pa::JoinFailure::TooManyRooms);
+  runtime.StepFrames(3);
+  EXPECT_TRUE(box->activeSelf());
+  EXPECT_EQ(dialog->message->text(), "満員です。\nメニューに戻ります。");
+  EXPECT_EQ(room.joins.size(), 1u);
+  dialog->act(true);
+  EXPECT_EQ(room.disconnects, 1);
+}
+
 TEST_F(GameManagerTest, TheReturnButtonLeavesOnceAndLaterDeathsChangeNothing) {
   JoinGame();
   room.players = {FakeRoom::Player(1, "Hero", true)};

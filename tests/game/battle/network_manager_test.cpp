@@ -72,6 +72,46 @@ TEST_F(NetworkManagerTest, EachRetryAppendsToTheNameThatFailedWithFourPlayers) {
   EXPECT_EQ(manager->state, State::LobbyJoined);
 }
 
+// Another name helps only against a full room: a server that holds no more rooms, or refuses
+// the name, refuses every longer one too, so the manager stops and says the server is full.
+TEST_F(NetworkManagerTest, OnlyAFullRoomIsRetriedUnderTheNextName) {
+  const std::string longest(NetworkManager::ROOM_NAME_MAX - 1, 'B');
+  struct Case {
+    const char* what;
+    std::string first;
+    std::vector<pa::JoinFailure> failures;
+    std::vector<std::string> joins;
+    bool full;
+  };
+  const Case cases[] = {
+      {"no more rooms", "Battle", {pa::JoinFailure::TooManyRooms}, {"Battle"}, true},
+      {"a refused name", "Battle", {pa::JoinFailure::InvalidName}, {"Battle"}, true},
+      {"full, then no more rooms",
+       "Battle",
+       {pa::JoinFailure::GameFull, pa::JoinFailure::TooManyRooms},
+       {"Battle", "Battle1"},
+       true},
+      {"full up to the longest name",
+       longest,
+       {pa::JoinFailure::GameFull, pa::JoinFailure::GameFull},
+       {longest, longest + "1"},
+       true},
+      {"full", "Battle", {pa::JoinFailure::GameFull}, {"Battle", "Battle1"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    room.joins.clear();
+    manager->Connect("Hero");
+    EXPECT_FALSE(manager->full);
+    room.ReachLobby();
+    manager->JoinOrCreateRoom(c.first, 4);
+    for (const pa::JoinFailure failure : c.failures)
+      room.FailJoin(failure);
+    EXPECT_EQ(JoinNames(), c.joins);
+    EXPECT_EQ(manager->full, c.full);
+  }
+}
+
 TEST_F(NetworkManagerTest, ANewConnectStartsTheRetriesAgainFromThePlainName) {
   manager->Connect("Hero");
   room.ReachLobby();

@@ -97,7 +97,8 @@ class NetworkObjectsTest : public ::testing::Test {
   // The copy in this scene of the other player's object.
   NetworkView* CopyOf(int viewId) { return NetworkObjects::Instance().Find(viewId); }
 
-  ServerProcess server;
+  // The test's own mould is shared as the game's templates are.
+  ServerProcess server{{"--player-templates", kMould, "--room-templates", kMould}};
   Runtime runtime;
   std::unique_ptr<EnetRoomClient> local;
   std::unique_ptr<TestPeer> other;

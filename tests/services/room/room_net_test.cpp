@@ -456,6 +456,7 @@ TEST_F(RoomNet, APeerOverItsMessageRateLosesTheExcessOnly) {
 // the one in the lowest.
 TEST_F(RoomNet, ACrowdConnectingAtOnceAllGetsInAndTheLastOnePlays) {
   constexpr int kCrowd = 200;
+  StartServer({"--max-per-address", "400"});  // the whole crowd comes from this machine
   std::vector<std::unique_ptr<TestPeer>> crowd;
   auto pumpUntilAllInLobby = [&](std::size_t from) {
     const auto until = std::chrono::steady_clock::now() + 10s;
@@ -497,6 +498,95 @@ TEST_F(RoomNet, ACrowdConnectingAtOnceAllGetsInAndTheLastOnePlays) {
   PumpFor({&first, &last}, 50ms);
   EXPECT_EQ(first.rpcs.size(), 1u);
   EXPECT_TRUE(last.rpcs.empty());
+}
+
+// One machine holding idle connections cannot fill the server: past its share (16 by default)
+// its next connection is told why and closed, and a freed one can be taken again.
+TEST_F(RoomNet, OneAddressGetsSixteenConnectionsAndTheNextIsRefused) {
+  StartServer({});
+  std::vector<std::unique_ptr<TestPeer>> mine;
+  for (int i = 0; i < 16; ++i) {
+    mine.push_back(Peer("p" + std::to_string(i)));
+    Connect(*mine.back());
+    playing_.push_back(mine.back().get());
+  }
+  auto extra = Peer("extra");
+  ASSERT_TRUE(extra->client.ConnectUsingSettings("0.0.1"));
+  const std::string refused = "disconnected " + std::to_string(int(DisconnectCause::Refused));
+  ASSERT_TRUE(PumpUntil(WithPlaying(*extra), [&] { return extra->Saw(refused); }))
+      << ::testing::PrintToString(extra->log);
+  EXPECT_FALSE(extra->client.inLobby());
+  for (auto* p : playing_)
+    EXPECT_TRUE(p->client.inLobby());
+
+  mine.front()->client.Disconnect();
+  PumpFor(playing_, 300ms);  // the leaver's goodbye goes out with its pumps
+  playing_.erase(playing_.begin());
+  auto next = Peer("next");
+  Connect(*next);
+  EXPECT_TRUE(next->client.inLobby());
+}
+
+// The room shows only what the game shares: a player's own character, and the master's room
+// rules; the Zonbi enemies every client makes for itself never go over the wire. A flood of
+// copies stops at a player's share.
+TEST_F(RoomNet, OnlyTheGamesTemplatesAreSharedAndEachPlayerMakesAtMostSixteen) {
+  auto a = Peer("a"), b = Peer("b");
+  Join(*a, "Zonbi");  // the master
+  Join(*b, "Zonbi");
+  playing_ = {a.get(), b.get()};
+  struct Case {
+    TestPeer* from;
+    const char* path;
+    bool roomObject;
+    bool shared;
+  };
+  const Case cases[] = {
+      {a.get(), "Enemy/Enemy_0002", false, false},
+      {a.get(), "Enemy/Enemy_0002", true, false},
+      {a.get(), "Player/Moulds/Player", true, false},  // a character is no room object
+      {b.get(), "Game/GameRule", false, false},        // nor the rules a player's own
+      {a.get(), "Game/GameRule", true, true},
+      {b.get(), "Player/Moulds/Player", false, true},
+  };
+  std::size_t seenByOther[2] = {0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.roomObject ? " as a room object" : ""));
+    TestPeer* other = c.from == a.get() ? b.get() : a.get();
+    std::size_t& seen = seenByOther[other == b.get() ? 1 : 0];
+    const int view = c.from->client.Instantiate(c.path, {}, {}, 0, c.roomObject);
+    ASSERT_NE(view, 0);
+    if (c.shared) {
+      ASSERT_TRUE(PumpUntil(playing_, [&] { return other->objects.size() == seen + 1; }));
+      ++seen;
+    } else {
+      PumpFor(playing_, 150ms);
+      EXPECT_EQ(other->objects.size(), seen);
+    }
+  }
+  // b has one character; fifteen more reach a, the rest of a flood does not.
+  for (int i = 0; i < 40; ++i)
+    b->client.Instantiate("Player/Moulds/Player", {}, {}, 0, false);
+  ASSERT_TRUE(PumpUntil(playing_, [&] { return a->objects.size() == 16; }));
+  PumpFor(playing_, 200ms);
+  EXPECT_EQ(a->objects.size(), 16u);
+  std::string printed;
+  EXPECT_EQ(server_->Terminate(&printed), 0);
+  EXPECT_NE(printed.find("refused 29 "), std::string::npos) << printed;
+}
+
+// A connection is in one room at a time: joining another leaves the first, so fifty
+// connections hold no more than fifty rooms and an address no more than its share.
+TEST_F(RoomNet, AConnectionHoldsOneRoomAtATime) {
+  auto a = Peer("a"), b = Peer("b");
+  Join(*a, "Battle");
+  // The client asks only from the lobby; a modified one asks from inside the room.
+  const auto bytes = Encode(Message{JoinOrCreateMsg{"Battle1", 4, false}});
+  a->client.SendRawForTest(bytes.data(), bytes.size(), true);
+  playing_ = {a.get()};
+  PumpFor(playing_, 200ms);
+  Join(*b, "Battle");
+  EXPECT_EQ(b->client.localPlayer()->actorNumber, 1) << "the first room was not given up";
 }
 
 // A busy server spreads its players over several sockets of one port; the kernel picks each
