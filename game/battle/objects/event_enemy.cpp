@@ -54,14 +54,18 @@ void EventEnemy::Die() {
   const int draw = pa::Random::Range(1, 100);  // 1 to 99
   const bool drops = dropPer >= draw;
   pa::Debug::Log(std::string("event boss: defeated") + (drops ? ", it dropped its item" : ""));
+  AppManager* app = AppManager::Instance();
+  PlayerData* record = app ? app->PlayerData.get() : nullptr;
+  // The player reads what they got: the item, or that there was no slot to put it in.
+  const bool received = drops && record && record->ItemFree();
   GameManager* game = GameManager::Instance();
   if (game && game->ScreenLogManager) {
     const pa::Vector3 over = transform()->position() + pa::Vector3{0, 1.2f, 0};
-    game->ScreenLogManager->AddMessageLog(over, drops ? DEFEAT_DROP_TEXT : DEFEAT_TEXT);
+    game->ScreenLogManager->AddMessageLog(over, !drops     ? DEFEAT_TEXT
+                                                : received ? DEFEAT_DROP_TEXT
+                                                           : DEFEAT_FULL_TEXT);
   }
-  if (!drops) return;
-  AppManager* app = AppManager::Instance();
-  if (app && app->PlayerData) app->PlayerData->SetDropItem(dropItem);
+  if (drops && record) record->SetDropItem(dropItem);
 }
 
 bool EventEnemy::OnHitCollision(Collision& col) {

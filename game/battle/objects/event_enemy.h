@@ -18,6 +18,8 @@ class EventEnemy : public EnemyObject {
   static constexpr float LEAVE_WRITE_SECONDS = 3;
   static constexpr const char* DEFEAT_TEXT = "Boss Down!";
   static constexpr const char* DEFEAT_DROP_TEXT = "Boss Down! Item Get!";
+  // The drop came with every slot of the player's item list taken: nothing was received.
+  static constexpr const char* DEFEAT_FULL_TEXT = "Boss Down! Item list full";
 
   pa::Vector2 startPos;
   int dropItem = 0;     // catalogue id of the item the boss may drop

@@ -125,6 +125,20 @@ TEST_F(EventEnemyTest, EachMinuteTheCountedDamageComesOffTheRecordOnce) {
   EXPECT_FALSE(boss->dead);
 }
 
+TEST_F(EventEnemyTest, ADropWithEveryItemSlotTakenSaysNothingCameOfIt) {
+  for (auto& slot : record->itemList)
+    if (slot.master->itemID == 0) slot.master = record->itemList[0].master;
+  ASSERT_FALSE(record->ItemFree());
+  EventEnemy* boss = MakeBoss(10);
+  boss->dropPer = 100;
+  Hit(boss, kLocal, 45);
+  runtime.StepSeconds(EventBossRecord::updateInterval - 0.5);
+  for (int frame = 0; frame < 60 && !boss->dead; ++frame)
+    runtime.Step();
+  ASSERT_TRUE(boss->dead);
+  EXPECT_EQ(Logs("message"), Strings{"Boss Down! Item list full"});
+}
+
 TEST_F(EventEnemyTest, AWriteThatFindsNothingLeftFellsTheBossAndDrawsTheDrop) {
   for (int dropPer : {100, 0}) {
     SCOPED_TRACE(dropPer);
