@@ -182,7 +182,7 @@ int AddServicePump(std::function<void()> pump) {
   return g_runtime->AddPump(std::move(pump));
 }
 
-void Runtime::SetUrlOpener(std::function<void(std::string_view)> opener) {
+void Runtime::SetUrlOpener(std::function<bool(std::string_view)> opener) {
   impl_->world.urlOpener = std::move(opener);
 }
 

@@ -43,7 +43,7 @@ class Runtime {
   void RemovePump(int token);
 
   // Where Application::OpenURL goes; without one the address is only logged.
-  void SetUrlOpener(std::function<void(std::string_view)> opener);
+  void SetUrlOpener(std::function<bool(std::string_view)> opener);
 
   // Builds the scene at once (before the first frame), as the first scene of a run.
   bool LoadFirstScene(std::string_view name);

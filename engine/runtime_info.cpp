@@ -103,12 +103,11 @@ void Application::Quit() {
 bool Application::isQuitting() {
   return TheWorld().quit;
 }
-void Application::OpenURL(std::string_view url) {
+bool Application::OpenURL(std::string_view url) {
   World& w = TheWorld();
-  if (w.urlOpener)
-    w.urlOpener(url);
-  else
-    spdlog::info("engine: open {}", url);
+  if (w.urlOpener) return w.urlOpener(url);
+  spdlog::info("engine: open {}", url);
+  return false;
 }
 bool Application::isFocused() {
   return TheWorld().focused;

@@ -29,27 +29,33 @@ bool IsOpenableUrl(std::string_view url) {
   return true;
 }
 
-void OpenUrlInBrowser(std::string_view url) {
+bool OpenUrlInBrowser(std::string_view url) {
   if (!IsOpenableUrl(url)) {
     spdlog::warn("engine: not opening \"{}\": only http and https addresses are opened",
                  url.substr(0, 200));
-    return;
+    return false;
   }
   const std::string address(url);
 #ifdef __EMSCRIPTEN__
   pa_open_in_new_tab(address.c_str());
   spdlog::info("engine: opened {}", address);
+  return true;
 #else
   const char* argv[] = {"xdg-open", address.c_str(), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
     spdlog::warn("engine: no system opener (xdg-open) for {}", address);
-    return;
+    return false;
   }
-  // The opener returns at once; reap it so no zombie is left.
+  // The opener returns at once; reap it so no zombie is left. It fails when it finds no
+  // browser.
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    spdlog::warn("engine: the system opener found no browser for {}", address);
+    return false;
+  }
   spdlog::info("engine: opened {}", address);
+  return true;
 #endif
 }
 

@@ -151,7 +151,7 @@ struct World {
   // Shared so a pump that adds or removes pumps while running keeps its own state.
   std::vector<std::pair<int, std::shared_ptr<std::function<void()>>>> pumps;
   int nextPumpToken = 1;
-  std::function<void(std::string_view)> urlOpener;
+  std::function<bool(std::string_view)> urlOpener;  // true when a browser took the address
 
   SceneRecord* FindScene(int id);
   SceneRecord& TargetScene();

@@ -179,9 +179,12 @@ MainMenu* BuildMenus(GameObject& canvas, SettingManager& settingManager) {
   // Tells the player's friends about the game in the system browser.
   Image* share = ui::MakeButton("ShareButton", header->transform(), art::paths::kButtonBlue,
                                 "シェア", 30, {355, 0}, {160, 84});
+  // Without a browser to take it, the dialog says so instead of the tap doing nothing.
   Lattice::Input::InputExtensions::OnTouchEvent(share)->clickEvent.Add(
-      [](Lattice::Input::TouchEventArgs) {
-        if (AppManager* app = AppManager::Instance()) app->Tweet();
+      [dialog = Handle<Dialog>(dialog)](Lattice::Input::TouchEventArgs) {
+        AppManager* app = AppManager::Instance();
+        if (!app || app->Tweet()) return;
+        if (Dialog* d = dialog.get()) d->Open(AppManager::NO_BROWSER_TEXT, [](bool) {});
       });
 
   // The tab row along the bottom edge.

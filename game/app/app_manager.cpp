@@ -244,7 +244,7 @@ bool AppManager::CheckItemExpBuff() const {
   return since.count() < ITEM_EXP_BUFF_MINUTES;
 }
 
-void AppManager::Tweet() {
-  pa::Application::OpenURL(std::string(PA_SOCIAL_POST_URL) +
-                           "/intent/tweet?text=" + pa::UrlEscape("テキスト #hashtag"));
+bool AppManager::Tweet() {
+  return pa::Application::OpenURL(std::string(PA_SOCIAL_POST_URL) +
+                                  "/intent/tweet?text=" + pa::UrlEscape("テキスト #hashtag"));
 }

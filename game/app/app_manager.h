@@ -97,7 +97,9 @@ class AppManager : public Singleton<AppManager> {
   void SetExpBuffTime();
   bool CheckItemExpBuff() const;
   void UpdateSaveItemBuffTime();
-  void Tweet();
+  // False when no browser took the address, so the caller can say so.
+  bool Tweet();
+  static constexpr const char* NO_BROWSER_TEXT = "ブラウザを開けませんでした";
 
   // The stored form of a date-time: bits 0-61 are 100 ns ticks since 0001-01-01 00:00, bit 63
   // marks a local time, whose ticks are those of the same instant in UTC; bit 62 marks UTC,

@@ -164,5 +164,7 @@ void TitleScene::DeleteKey() {
 }
 
 void TitleScene::Privacy() {
-  pa::Application::OpenURL(PA_PRIVACY_POLICY_URL);
+  if (pa::Application::OpenURL(PA_PRIVACY_POLICY_URL)) return;
+  if (Dialog* d = dialog.get())
+    d->Open(std::string(NO_BROWSER_TEXT) + "\n" + PA_PRIVACY_POLICY_URL, [](bool) {});
 }

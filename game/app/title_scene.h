@@ -14,6 +14,7 @@ class TitleScene : public pa::Component {
  public:
   static constexpr const char* LOGIN_WAITING_TEXT = "Login Waiting";
   static constexpr const char* SUCCESS_TEXT = "Success";
+  static constexpr const char* NO_BROWSER_TEXT = "ブラウザを開けませんでした";
   static constexpr const char* CONNECTION_ERROR_TEXT = "通信に失敗しました\nタップで再試行";
   // Why a sign-in failed, each with the way on.
   static constexpr const char* SIGN_UP_REFUSED_TEXT = "登録できませんでした\nタップで再試行";
@@ -44,7 +45,8 @@ class TitleScene : public pa::Component {
   // Clearing loses the way back to the character, so the player is asked first; only before
   // a sign-in is under way, which would go on with the account just cleared.
   void AskDeleteKey();
-  // Opens the privacy-policy page; bound in the scene.
+  // Opens the privacy-policy page; bound in the scene. With no browser to open it, the
+  // dialog says so and gives the address.
   void Privacy();
 
   void Awake() override;

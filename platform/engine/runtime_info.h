@@ -49,8 +49,9 @@ std::string_view version();
 // Ends the run after the current frame.
 void Quit();
 bool isQuitting();
-// Opens the address in the system's browser (headless runs log it only).
-void OpenURL(std::string_view url);
+// Opens the address in the system's browser. False when nothing opened it (a headless run,
+// which logs it only, or a machine without a browser), so the caller can tell the player.
+bool OpenURL(std::string_view url);
 bool isFocused();
 // The player's data folder (where the log and the stores live).
 const std::string& persistentDataPath();

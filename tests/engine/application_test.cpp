@@ -33,7 +33,7 @@ TEST_F(ApplicationTest, GameLogAndHeadlessWebAddressesGoToTheLog) {
   LogCapture log;
   Debug::Log("ログイン失敗");
   Debug::LogWarning("careful");
-  Application::OpenURL("https://example.org/privacy");
+  EXPECT_FALSE(Application::OpenURL("https://example.org/privacy")) << "nothing opened it";
   EXPECT_THAT(log.lines(), ::testing::ElementsAre("ログイン失敗", "careful",
                                                   "engine: open https://example.org/privacy"));
 }

@@ -1,7 +1,10 @@
 // The start-up controllers on their failure paths: what the player sees and how a tap or a
 // second try gets them going again.
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/app_fixture.h"
 #include "game/app/create_scene.h"
@@ -9,6 +12,7 @@
 #include "game/app/setting_manager.h"
 #include "game/app/title_scene.h"
 #include "game/records/player_data.h"
+#include "game/ui/dialog.h"
 #include "game/ui/touch_event_sender.h"
 #include "platform/access/cloud_object_access.h"
 
@@ -121,6 +125,45 @@ Create MakeCreate() {
   c.scene->messageText = c.message;
   root->SetActive(true);
   return c;
+}
+
+TEST_F(SceneFlowTest, APrivacyPolicyNoBrowserCouldOpenIsShownAsAnAddress) {
+  struct Case {
+    const char* what;
+    std::optional<bool> opened;  // what the system's opener answers; none: no opener at all
+    bool told;
+  };
+  const Case cases[] = {
+      {"a headless run", std::nullopt, true},
+      {"a desktop without a browser", false, true},
+      {"a browser took it", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Title title = MakeTitle();
+    pa::GameObject* box = pa::GameObject::CreateUI("Dialog", title.root->transform());
+    box->SetActive(false);
+    auto* dialog = box->AddComponent<Dialog>();
+    dialog->message =
+        pa::GameObject::CreateUI("Message", box->transform())->AddComponent<pa::Text>();
+    title.scene->dialog = dialog;
+    std::vector<std::string> asked;
+    if (c.opened)
+      runtime.SetUrlOpener([&asked, opened = *c.opened](std::string_view url) {
+        asked.emplace_back(url);
+        return opened;
+      });
+    title.scene->Privacy();
+    EXPECT_EQ(asked.size(), c.opened ? 1u : 0u);
+    EXPECT_EQ(box->activeSelf(), c.told);
+    if (c.told) {
+      const std::string& said = dialog->message->text();
+      EXPECT_TRUE(said.starts_with(std::string(TitleScene::NO_BROWSER_TEXT) + "\nhttp")) << said;
+    }
+    runtime.SetUrlOpener(nullptr);
+    pa::Object::Destroy(title.root);
+    runtime.Step();
+  }
 }
 
 TEST_F(SceneFlowTest, AFailedCreationUncoversSaysSoAndTheNextNameTriesAgain) {
