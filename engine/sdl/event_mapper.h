@@ -34,6 +34,8 @@ class EventMapper {
   // A rectangle of screen pixels (origin lower left) in window units with the origin at the
   // top left, as SDL and a page place their text input.
   Rect ToWindow(Rect pixels) const;
+  // A point in window units (origin top left) in screen pixels (origin lower left).
+  Vector2 FromWindow(float x, float y) const;
 
   const std::string& composition() const { return composition_; }
   // What a page's own text input is composing (it bypasses SDL's events).
@@ -41,7 +43,6 @@ class EventMapper {
   bool paused() const { return paused_; }
 
  private:
-  Vector2 FromWindow(float x, float y) const;
   Vector2 FromFinger(float fx, float fy) const;
   int PointerFor(std::int64_t finger, bool create);
   void ReleaseFinger(std::int64_t finger);

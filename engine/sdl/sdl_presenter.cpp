@@ -163,6 +163,9 @@ bool SdlPresenter::Open(std::string& error) {
                options_.size.y, info.name ? info.name : "?", MsSinceStart());
   frameRenderer_ = std::make_unique<FrameRenderer>(renderer_, fonts_);
   UpdateSizes();
+#ifdef __EMSCRIPTEN__
+  web::SetUpTextInput(events_);
+#endif
   // SDL starts with text input on; it is on only while an entry has the focus, so that a
   // phone's keyboard covers nothing else.
   SDL_StopTextInput();

@@ -17,6 +17,9 @@ class EventMapper;
 
 namespace pa::sdl::web {
 
+// Makes the page's input element and watches the canvas's touches for entries; `events` maps
+// the canvas's CSS pixels to the game's and outlives the page.
+void SetUpTextInput(const EventMapper& events);
 // `entry` in the canvas's CSS pixels from its top left corner.
 void ShowTextInput(Rect entry);
 void HideTextInput();
