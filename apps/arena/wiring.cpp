@@ -234,6 +234,7 @@ std::string RegisterContent(const Options& options,
   ApplyTestSeconds("PA_EVENT_BOSS_INTERVAL", 3600, EventBossRecord::updateInterval);
   ApplyTestSeconds("PA_ZONBI_PAUSE", 60, GameRuleManager::DELAY_TIME);
   ApplyTestCount("PA_ZONBI_DEATHS", 20, GameRuleManager::ZONBI_DEATHS);
+  ApplyTestCount("PA_ZONBI_STAGE", 25, GameRuleManager::FIRST_STAGE);
   demo::RegisterDemoContent();
   // main() refuses to start on tables that do not load, so these are the checked ones.
   const content::ItemTablesReport& tables = content::BuiltInItemTables();

@@ -27,9 +27,11 @@ class GameRuleManager : public Singleton<GameRuleManager>, public pa::RoomCallba
   static inline float DELAY_TIME = 10;
   // Deaths a stage needs per stage level (stage x 20); a test run may lower it.
   static inline int ZONBI_DEATHS = 20;
+  // The stage a game starts at; a benchmark run may start further on, where the crowd is big.
+  static inline int FIRST_STAGE = 1;
 
   pa::Handle<pa::NetworkView> networkView;
-  int stageLevel = 0;
+  int stageLevel = FIRST_STAGE - 1;
   int playerLife = 4;
   State state = State::Delay;
   int zonbiNum = 0;              // deaths still needed; counted down by the master only
