@@ -41,7 +41,8 @@ constexpr std::string_view kInspections[] = {"scene", "text", "value", "active"}
 // The page's inspection hook for tests and tools, e.g. Module.ccall('pa_page_inspect', 'string',
 // ['string'], ['centre Canvas/Title/Screen']). The driver's reading commands answer as in a
 // script ("ok ..." or "fail ..."); "centre PATH" answers "ok X Y WIDTH HEIGHT": the element's
-// centre in screen pixels, origin at the lower left, and the screen's size.
+// centre in screen pixels, origin at the lower left, and the screen's size; "frame" the number
+// of frames run so far.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* pa_page_inspect(const char* line) {
   using namespace pa;
   static std::string answer;
@@ -51,6 +52,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pa_page_inspect(const char* line) {
     words.push_back(word);
   if (words.empty() || !arena::gRuntime) return (answer = "fail nothing to inspect").c_str();
   std::ostringstream out;
+  if (words[0] == "frame" && words.size() == 1) {
+    out << "ok frame " << Time::frameCount();
+    return (answer = out.str()).c_str();
+  }
   if (words[0] == "centre" && words.size() == 2) {
     DriverCall call(*arena::gRuntime, out, "centre PATH", words);
     GameObject* object = call.Element(words[1]);

@@ -77,6 +77,12 @@ function watchDataWrites() {
   }
 }
 
+// Tools driving the page (the benchmarks) may give the game settings from its environment
+// before the page loads, e.g. window.paEnvironment = {SDL_RENDER_DRIVER: 'software'}.
+function applyEnvironment() {
+  if (window.paEnvironment) Object.assign(Module.ENV, window.paEnvironment);
+}
+
 function mountData() {
   FS.mkdir(kDataDir);
   if (typeof indexedDB === 'undefined') {
@@ -112,7 +118,7 @@ document.addEventListener('visibilitychange', () => {
 var Module = {
   canvas: document.getElementById('canvas'),
   arguments: ['--data-dir', kDataDir],
-  preRun: [mountData],
+  preRun: [applyEnvironment, mountData],
   print: (text) => console.log(text),
   printErr: (text) => console.error(text),
   setStatus: (text) => {
