@@ -51,6 +51,11 @@ content::StartupProblemText DescribeDatabaseProblem(const cloud::DatabaseProblem
       text.reason = "新しいバージョンのゲームで作られたデータです";
       text.advice = "ゲームを最新版に更新してください。\nファイルはそのまま残してあります。";
       break;
+    case Kind::DiskFull:
+      text.reason = "端末の空き容量がありません";
+      text.advice =
+          "ファイルは変更していません。\n空き容量を増やしてから、\nもう一度起動してください。";
+      break;
     case Kind::Other:
     case Kind::None:
       text.reason = "データベースを開けませんでした\n(" + problem.detail + ")";

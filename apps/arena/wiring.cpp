@@ -96,7 +96,10 @@ std::unique_ptr<CloudBackend> OpenEmbedded(const std::string& path, const Prefer
   if (!found) {
     std::string error;
     cloud = SqliteCloudBackend::Open(path, error);
-    if (!cloud) found = {cloud::DatabaseProblem::Kind::Other, error};
+    if (!cloud)
+      found = {error.starts_with(cloud::kDiskFullError) ? cloud::DatabaseProblem::Kind::DiskFull
+                                                        : cloud::DatabaseProblem::Kind::Other,
+               error};
   }
   if (found) {
     spdlog::critical("cloud: cannot open the embedded backend: {}", found.detail);

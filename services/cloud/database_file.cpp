@@ -34,11 +34,12 @@ std::uint32_t BigEndian(const unsigned char* p, int bytes) {
 }
 
 // Whether something can be created in `folder`: a probe file made and removed again.
-bool FolderWritable(const std::filesystem::path& folder, std::string& why) {
+bool FolderWritable(const std::filesystem::path& folder, std::string& why, int& error) {
   const std::filesystem::path probe = folder / (".cloud-probe-" + std::to_string(::getpid()));
   const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
-    why = std::strerror(errno);
+    error = errno;
+    why = std::strerror(error);
     return false;
   }
   ::close(fd);
@@ -117,6 +118,24 @@ DatabaseProblem CheckStoredFormat(const std::string& path) {
 
 }  // namespace
 
+bool IsDiskFullErrno(int error) {
+  // A file past the process's size limit has no room either.
+  return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+std::string DiskFullError(const std::string& detail) {
+  std::string error(kDiskFullError);
+  error += " (";
+  error += detail;
+  error += ')';
+  return error;
+}
+
+bool IsDiskFull(sqlite3* db) {
+  return db && ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_FULL ||
+                IsDiskFullErrno(sqlite3_system_errno(db)));
+}
+
 sqlite3* OpenConnection(const std::string& path, int flags, std::string& error) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
@@ -134,8 +153,10 @@ DatabaseProblem CheckDatabaseFile(const std::string& path) {
     return Problem(Kind::FolderMissing, folder.string() + " is not a folder");
   }
   std::string why;
-  if (!FolderWritable(folder, why)) {
-    return Problem(Kind::FolderNotWritable, folder.string() + ": " + why);
+  int error = 0;
+  if (!FolderWritable(folder, why, error)) {
+    return Problem(IsDiskFullErrno(error) ? Kind::DiskFull : Kind::FolderNotWritable,
+                   folder.string() + ": " + why);
   }
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};  // a new database

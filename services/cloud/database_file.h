@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -22,6 +23,16 @@ inline constexpr std::int64_t kDatabaseFormat = 3;
 // a bug, but a burst of saves from several windows, or a client's poll, must queue rather than
 // fail.
 inline constexpr int kBusyTimeoutMs = 10000;
+
+// How an error of opening or writing the database starts when the disk is full, so that the
+// player is told that rather than of damage.
+inline constexpr std::string_view kDiskFullError = "the disk is full";
+
+// Whether SQLite's last failure on `db` (or the system's error number) means no room on disk.
+bool IsDiskFull(sqlite3* db);
+bool IsDiskFullErrno(int error);
+// `detail` as the error of a full disk.
+std::string DiskFullError(const std::string& detail);
 
 // A connection to the database at `path` for the thread that opens it (`flags` as
 // sqlite3_open_v2 takes them; no mutex of SQLite's own). Null with `error` set when SQLite
@@ -40,6 +51,7 @@ struct DatabaseProblem {
     SharedMemory,       // a left-over "-shm" or "-wal" file cannot be used
     EmptyWithAccount,   // an empty file where this device's account lived
     Newer,              // made by a newer build of the game
+    DiskFull,           // the disk has no room for the database or its companions
     Other,              // SQLite refused it for another reason
   };
   Kind kind = Kind::None;

@@ -7,6 +7,7 @@
 #include "platform/access/cloud_object_access.h"
 #include "services/cloud/cloud_checks.h"
 #include "services/cloud/cloud_json.h"
+#include "services/cloud/database_file.h"
 #include "services/cloud/push_queue.h"
 #include "services/cloud/save_plan.h"
 #include "services/cloud/sqlite_store.h"
@@ -38,9 +39,20 @@ std::unique_ptr<SqliteCloudBackend> SqliteCloudBackend::Open(const std::string& 
   std::error_code ec;
   auto folder = std::filesystem::path(path).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  const bool existed = std::filesystem::exists(path, ec);
+  // A first start that could not write the new database leaves no empty file behind, which
+  // the next start would take for a lost one.
+  auto abandon = [&](std::unique_ptr<cloud::SqliteStore> store) {
+    store.reset();
+    std::error_code sizeError;
+    if (existed || std::filesystem::file_size(path, sizeError) != 0 || sizeError) return;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+      std::filesystem::remove(path + suffix, sizeError);
+  };
   auto writer = cloud::SqliteStore::Open(path, error);
   if (!writer) {
     spdlog::error("cloud: cannot open the database {}: {}", path, error);
+    abandon(nullptr);
     return nullptr;
   }
   std::string seedError;
@@ -48,8 +60,9 @@ std::unique_ptr<SqliteCloudBackend> SqliteCloudBackend::Open(const std::string& 
     spdlog::info("cloud: new database {}: version {} at rate 100 and one event boss", path,
                  PA_GAME_VERSION);
   } else if (!seedError.empty()) {
-    error = seedError;
+    error = writer->diskFull() ? cloud::DiskFullError(seedError) : seedError;
     spdlog::error("cloud: cannot prepare the database {}: {}", path, error);
+    abandon(std::move(writer));
     return nullptr;
   }
   auto reader = cloud::SqliteStore::Open(path, error);

@@ -38,12 +38,17 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
                    "PRAGMA cache_size=-32768; PRAGMA mmap_size=1073741824;",
                    error) ||
       !store->CreateTables(error)) {
+    if (IsDiskFull(db)) error = DiskFullError(error);
     return nullptr;
   }
   return store;
 }
 
 SqliteStore::SqliteStore(sqlite3* db) : db_(db) {}
+
+bool SqliteStore::diskFull() const {
+  return IsDiskFull(db_);
+}
 
 SqliteStore::~SqliteStore() {
   statements_.clear();

@@ -45,6 +45,8 @@ class SqliteStore {
 
   // Opens or creates the database and its tables. Null with `error` set on failure.
   static std::unique_ptr<SqliteStore> Open(const std::string& path, std::string& error);
+  // Whether the last statement failed for lack of room on disk.
+  bool diskFull() const;
   ~SqliteStore();
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;

@@ -439,6 +439,26 @@ TEST_F(StartupE2E, ADataFolderThatCannotBeOpenedIsShownOnScreenAndLeftAsItWas) {
   }
 }
 
+// A first start on a full disk: the screen names the full disk, not damage and check/recover,
+// and no empty database is left for the next start to take for a lost one. A file-size limit
+// of 0 stands for the disk; the driver's lines leave through a pipe the limit does not hold.
+TEST_F(StartupE2E, AFirstStartOnAFullDiskSaysSoAndLeavesNoDatabase) {
+  const fs::path folder = dataDir / "device";
+  fs::create_directories(folder);
+  const RunResult full =
+      Play("expect-text Canvas/Panel/Reason 端末の空き容量がありません 10\n", folder,
+           {"bash", "-c", "set -o pipefail; trap '' XFSZ; prlimit --fsize=0 \"$@\" | cat",
+            "full-disk"});
+  EXPECT_EQ(full.exitCode, 0) << full.output;
+  EXPECT_TRUE(full.Has("ok expect-text Canvas/Panel/Reason")) << full.output;
+  for (const char* name : {"cloud.sqlite3", "cloud.sqlite3-wal", "cloud.sqlite3-shm",
+                           "cloud.sqlite3-journal"})
+    EXPECT_FALSE(fs::exists(folder / name)) << name;
+  // With room again it is a first start like any other.
+  const RunResult next = Play(kFirstStartToTheMenu, folder, {});
+  EXPECT_EQ(next.exitCode, 0) << next.output;
+}
+
 TEST_F(StartupE2E, ADatabaseOfTheOlderFormatTakesOnTheRulesAndPlaysOn) {
   ASSERT_TRUE(Admin());
   const fs::path db = dataDir / "cloud.sqlite3";

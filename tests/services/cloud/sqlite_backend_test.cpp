@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 
 #include "contract_fixture.h"
 #include "services/cloud/cloud_admin.h"
+#include "services/cloud/database_file.h"
 #include "services/cloud/sqlite_backend.h"
 #include "services/cloud/sqlite_store.h"
 
@@ -356,6 +359,35 @@ TEST_F(SqliteBackendTest, SeveralProcessesShareOneFile) {
   auto boss = CloudObject::WithoutData("eventboss", bossId);
   ASSERT_FALSE(Fetch(*backend, boss));
   EXPECT_EQ(boss->GetLong("hp"), 100000 - kProcesses * kHits);
+}
+
+// A first start on a disk with no room: the failure says the disk is full (so the player is
+// not told of damage), and no empty database is left for the next start to take for a lost
+// one. A child process with no room for any byte of a file stands for the full disk.
+TEST_F(SqliteBackendTest, AFirstStartOnAFullDiskSaysSoAndLeavesNoEmptyDatabase) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    std::string error;
+    auto backend = SqliteCloudBackend::Open(path_, error, SqliteCloudBackend::Work::InPump);
+    int code = 0;
+    if (backend) code |= 1;
+    if (!error.starts_with(kDiskFullError)) code |= 2;
+    if (fs::exists(path_) || fs::exists(path_ + "-wal") || fs::exists(path_ + "-shm")) code |= 4;
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "opened on a full disk";
+  EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "not told as a full disk";
+  EXPECT_EQ(WEXITSTATUS(status) & 4, 0) << "left a database behind";
+  EXPECT_FALSE(fs::exists(path_));
+  // With room again, the same folder starts as a first start does.
+  EXPECT_TRUE(Open());
 }
 
 TEST_F(SqliteBackendTest, ACorruptFileIsRefusedWithAReason) {
