@@ -21,14 +21,17 @@ constexpr Color kWarn{1.0f, 0.45f, 0.38f, 1};  // reads on the dark strip
 // Says, over whatever scene is open, that the last save of play was refused; its button saves
 // the record again.
 void AddSaveNotice(GameObject& canvas, AppManager& app) {
-  Image* strip = ui::MakeSprite("SaveNotice", canvas.transform(), art::paths::kPanelDark, {0, 560},
-                                {820, 110});
+  // Between the menu's cards and its big button, left of the fight's AUTO button; only its
+  // button takes touches, so a fight goes on under it.
+  Image* strip = ui::MakeSprite("SaveNotice", canvas.transform(), art::paths::kPanelDark,
+                                {-105, -337}, {610, 110});
+  strip->SetRaycastTarget(false);
   Transform* s = strip->transform();
-  ui::MakeLabel("Message", s, "セーブできませんでした", 36, {-120, 0}, {520, 80}, kWarn,
+  ui::MakeLabel("Message", s, "セーブできませんでした", 30, {-85, 0}, {380, 80}, kWarn,
                 TextAnchor::MiddleLeft)
       ->SetBold(true);
-  Image* retry = ui::MakeButton("RetryButton", s, art::paths::kButtonYellow, "再試行", 36, {285, 0},
-                                {220, 86});
+  Image* retry = ui::MakeButton("RetryButton", s, art::paths::kButtonYellow, "再試行", 34, {190, 0},
+                                {200, 86});
   Lattice::Input::InputExtensions::OnTouchEvent(retry)->clickEvent.Add(
       [app = Handle<AppManager>(&app)](Lattice::Input::TouchEventArgs) {
         if (app) app->RetrySaves();
