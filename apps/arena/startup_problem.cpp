@@ -16,12 +16,13 @@ constexpr const char* kPermissions =
 }  // namespace
 
 content::StartupProblemText DescribeDatabaseProblem(const cloud::DatabaseProblem& problem,
-                                                    const std::string& path) {
+                                                    const std::string& path,
+                                                    const std::string& folderOption) {
   content::StartupProblemText text{"", path, kRepair};
   switch (problem.kind) {
     case Kind::FolderMissing:
       text.reason = "データのフォルダがありません";
-      text.advice = "--data-dir で正しいフォルダを指定してください。";
+      text.advice = folderOption + " で正しいフォルダを指定してください。";
       break;
     case Kind::FolderNotWritable:
       text.reason = "データのフォルダに書き込めません";

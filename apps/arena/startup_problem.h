@@ -9,8 +9,11 @@
 
 namespace pa::arena {
 
+// `folderOption` is the option that names the database's folder ("--data-dir", or
+// "--cloud-dir" when that is where the folder came from), for the advice on a missing one.
 content::StartupProblemText DescribeDatabaseProblem(const cloud::DatabaseProblem& problem,
-                                                    const std::string& path);
+                                                    const std::string& path,
+                                                    const std::string& folderOption);
 content::StartupProblemText DescribeUnreadablePreferences(const std::string& path);
 
 }  // namespace pa::arena

@@ -81,7 +81,9 @@ struct OwnedServices {
 
 // The embedded database in its folder, checked before it is opened so that a damaged file is
 // shown to the player, never changed.
-std::unique_ptr<CloudBackend> OpenEmbedded(const std::string& path, const PreferenceStore& prefs,
+// `folderOption` names the option the folder came from, for the player's advice.
+std::unique_ptr<CloudBackend> OpenEmbedded(const std::string& path, const std::string& folderOption,
+                                           const PreferenceStore& prefs,
                                            std::optional<content::StartupProblemText>& problem) {
   // The game's own folder is made when it is missing; what cannot be made is told.
   std::error_code ec;
@@ -103,7 +105,7 @@ std::unique_ptr<CloudBackend> OpenEmbedded(const std::string& path, const Prefer
   }
   if (found) {
     spdlog::critical("cloud: cannot open the embedded backend: {}", found.detail);
-    problem = DescribeDatabaseProblem(found, path);
+    problem = DescribeDatabaseProblem(found, path, folderOption);
   }
   return cloud;
 }
@@ -117,7 +119,7 @@ std::unique_ptr<CloudBackend> OpenCloud(const Options& options, const std::strin
     // Players on one machine meet in one world when their runs name one cloud folder.
     const std::string cloudDir = options.cloudDir.empty() ? dataDir : options.cloudDir;
     return OpenEmbedded((std::filesystem::path(cloudDir) / SqliteCloudBackend::kFileName).string(),
-                        prefs, problem);
+                        options.cloudDir.empty() ? "--data-dir" : "--cloud-dir", prefs, problem);
   }
 #ifdef __EMSCRIPTEN__
   // The page carries no Parse client: it plays on its embedded backend.

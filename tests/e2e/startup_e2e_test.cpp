@@ -445,18 +445,39 @@ TEST_F(StartupE2E, ADataFolderThatCannotBeOpenedIsShownOnScreenAndLeftAsItWas) {
 TEST_F(StartupE2E, AFirstStartOnAFullDiskSaysSoAndLeavesNoDatabase) {
   const fs::path folder = dataDir / "device";
   fs::create_directories(folder);
-  const RunResult full =
-      Play("expect-text Canvas/Panel/Reason 端末の空き容量がありません 10\n", folder,
-           {"bash", "-c", "set -o pipefail; trap '' XFSZ; prlimit --fsize=0 \"$@\" | cat",
-            "full-disk"});
+  const RunResult full = Play(
+      "expect-text Canvas/Panel/Reason 端末の空き容量がありません 10\n", folder,
+      {"bash", "-c", "set -o pipefail; trap '' XFSZ; prlimit --fsize=0 \"$@\" | cat", "full-disk"});
   EXPECT_EQ(full.exitCode, 0) << full.output;
   EXPECT_TRUE(full.Has("ok expect-text Canvas/Panel/Reason")) << full.output;
-  for (const char* name : {"cloud.sqlite3", "cloud.sqlite3-wal", "cloud.sqlite3-shm",
-                           "cloud.sqlite3-journal"})
+  for (const char* name :
+       {"cloud.sqlite3", "cloud.sqlite3-wal", "cloud.sqlite3-shm", "cloud.sqlite3-journal"})
     EXPECT_FALSE(fs::exists(folder / name)) << name;
   // With room again it is a first start like any other.
   const RunResult next = Play(kFirstStartToTheMenu, folder, {});
   EXPECT_EQ(next.exitCode, 0) << next.output;
+}
+
+// A cloud folder that cannot be there (a file stands where its parent should be): the screen
+// names the option the folder came from.
+TEST_F(StartupE2E, AMissingCloudFolderIsToldWithTheOptionThatNamedIt) {
+  const fs::path blocker = dataDir / "not-a-folder";
+  std::ofstream(blocker) << "x";
+  const fs::path cloud = blocker / "cloud";
+  pa::e2e::ArenaProcess run(
+      dataDir,
+      "expect-scene startup-problem 5\n"
+      "text Canvas/Panel/Reason\n"
+      "text Canvas/Panel/Advice\n"
+      "tap Canvas/Screen\n"
+      "expect-quit 2\n",
+      {.args = {"--room", "127.0.0.1:0", "--cloud-dir", cloud.string()}, .files = dataDir});
+  ASSERT_EQ(run.Wait(std::chrono::seconds(120)), 0) << run.Output();
+  const std::string output = run.Output();
+  EXPECT_NE(output.find("ok text Canvas/Panel/Reason データのフォルダがありません"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("ok text Canvas/Panel/Advice --cloud-dir で"), std::string::npos) << output;
 }
 
 TEST_F(StartupE2E, ADatabaseOfTheOlderFormatTakesOnTheRulesAndPlaysOn) {
