@@ -2,7 +2,9 @@
 // command is a handler and a row here, and a row in README.md's table.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <iomanip>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -168,6 +170,46 @@ bool Push(DriverCall& c) {
   c.runtime.input().PointerUp(kDriverPointer, at);
   c.runtime.PacedStep();
   c.out << "ok push " << c[1] << ' ' << c[2] << ' ' << c[3] << ' ' << c[4] << '\n';
+  return true;
+}
+
+// Prints an object's value at the end of every frame it changed in, stamped with the system's
+// monotonic clock, which every process of the machine shares: two runs' traces line up, so a
+// benchmark can time a move from one player's screen to another's.
+class ValueTrace : public Component {
+ public:
+  std::string path;
+  std::string name;
+  std::ostream* out = nullptr;
+
+  void LateUpdate() override {
+    GameObject* o = DriverCall::Resolve(path);
+    const std::optional<std::string> v = o ? Inspector::ReadValue(*o, name) : std::nullopt;
+    const std::string shown = o ? v.value_or("(no value)") : "(no object)";
+    if (printed_ && shown == last_) return;
+    printed_ = true;
+    last_ = shown;
+    const auto at = std::chrono::duration<double, std::milli>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    *out << "trace " << path << ' ' << name << ' ' << shown << " at " << std::fixed
+         << std::setprecision(3) << at.count() << std::defaultfloat << '\n'
+         << std::flush;
+  }
+
+ private:
+  bool printed_ = false;
+  std::string last_;
+};
+
+bool Trace(DriverCall& c) {
+  if (c.count() != 3) return c.Usage();
+  GameObject* holder = GameObject::Create("DriverTrace");
+  Object::DontDestroyOnLoad(holder);  // traces outlive scene loads
+  auto* trace = holder->AddComponent<ValueTrace>();
+  trace->path = c[1];
+  trace->name = c[2];
+  trace->out = &c.out;
+  c.out << "ok trace " << c[1] << ' ' << c[2] << '\n';
   return true;
 }
 
@@ -375,6 +417,10 @@ const DriverCommand kCommands[] = {
     {"value", "value PATH NAME",
      "prints the object's value NAME: x, y, animator.PARAM, or one the game names (HP, level, ...)",
      Value},
+    {"trace", "trace PATH NAME",
+     "from now on, at the end of every frame the value changed in: trace PATH NAME VALUE at MS "
+     "(the monotonic clock, shared by the machine's processes)",
+     Trace},
     {"expect-value", "expect-value PATH NAME OP VALUE [TIMEOUT]",
      "the value compares so (OP: = != < <= > >=, numbers as numbers) (within TIMEOUT)",
      ExpectValue},

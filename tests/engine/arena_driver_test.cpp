@@ -97,6 +97,30 @@ expect-quit
   EXPECT_EQ(r.lines.size(), 22u) << "one result line per command, none for the comment";
 }
 
+TEST_F(ArenaDriverTest, ATracePrintsAValueOnlyInTheFramesItChangedInWithTheTime) {
+  const Result r =
+      Run("trace Canvas/Counter x\n"
+          "frames 5\n"
+          "tap Canvas/Next\n"
+          "expect-scene demo-next 2\n"
+          "frames 5\n");
+  ASSERT_EQ(r.exitCode, 0);
+  std::vector<std::string> values;
+  std::vector<double> times;
+  for (const std::string& line : r.lines) {
+    if (!line.starts_with("trace Canvas/Counter x ")) continue;
+    const std::size_t at = line.rfind(" at ");
+    ASSERT_NE(at, std::string::npos) << line;
+    values.push_back(line.substr(23, at - 23));
+    times.push_back(std::stod(line.substr(at + 4)));
+  }
+  // The counter's place once, then its going with the scene; nothing for the still frames.
+  ASSERT_EQ(values.size(), 2u) << ::testing::PrintToString(r.lines);
+  EXPECT_NE(values[0], "(no object)");
+  EXPECT_EQ(values[1], "(no object)");
+  EXPECT_GT(times[1], times[0]);
+}
+
 TEST_F(ArenaDriverTest, FailuresStopTheScriptWithTheirExitCode) {
   struct Case {
     const char* script;
