@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The fleet's capacity table: for 1, 2 and 4 processes (tools/fleet, each pinned to a core of
 # its own), arena-load with the same players per process on the other cores, and one line per
-# run: players held, round trip, losses, states delivered, the spread of players and the join
-# time. Then the same join on one process without a directory, for comparison. The load
+# run: players held, round trip, losses, states delivered, the spread of players, the join
+# time, each server's cores and how long a generator thread took to come back to its bots (when
+# that is long, the generator was starved and the round trip says little about the servers). Then the same join on one process without a directory, for comparison. The load
 # average goes with every line: this machine may be shared.
 #
 #   bench/fleet/capacity.sh [--per-process N] [--seconds S] [--server-cores 0,1,2,3]
@@ -28,20 +29,21 @@ IFS=, read -r -a cores <<<"$server_cores"
 # The numbers of arena-load's summary lines, in the table's order.
 row() {  # LABEL OUTPUT
   local out=$2
-  local summary rtt lost delivered spread join cpu
+  local summary rtt lost delivered spread join cpu gap
   summary=$(grep '^arena-load:' <<<"$out" | tail -1)
   rtt=$(sed -n 's/.*rtt p50 \([0-9.]*\) ms p99 \([0-9.]*\) ms.*/\1 \/ \2 ms/p' <<<"$summary")
   lost=$(sed -n 's/.* lost \([0-9]*\) .*/\1/p' <<<"$summary")
   delivered=$(sed -n 's/.*states delivered \([0-9.]*\) %.*/\1 %/p' <<<"$summary")
+  gap=$(sed -n 's/.*bot pass gap p99 \([0-9.]*\) ms.*/\1 ms/p' <<<"$summary")
   spread=$(sed -n 's/.* spread \([0-9.]*\)$/\1/p' <<<"$out")
   join=$(sed -n 's/^join p50 \([0-9.]*\) ms p99 \([0-9.]*\) ms.*/\1 \/ \2 ms/p' <<<"$out")
   cpu=$(sed -n 's/^server cpu by process\(.*\)/\1/p; s/^server cpu \([0-9.]*\) cores.*/\1/p' <<<"$out" | tail -1)
-  printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$1" "$rtt" "$lost" "$delivered" \
-    "${spread:--}" "$join" "$cpu" "$(cut -d' ' -f1-3 /proc/loadavg)"
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$1" "$rtt" "$lost" "$delivered" \
+    "${spread:--}" "$join" "$cpu" "$gap" "$(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
-echo "| run | rtt p50 / p99 | lost | states delivered | spread | join p50 / p99 | server cores | load average |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| run | rtt p50 / p99 | lost | states delivered | spread | join p50 / p99 | server cores | generator pass gap p99 | load average |"
+echo "|---|---|---|---|---|---|---|---|---|"
 for n in $counts; do
   dir=$(mktemp -d /tmp/pa-capacity-XXXXXX)
   "$root/tools/fleet" --processes "$n" --cores "$(IFS=,; echo "${cores[*]:0:$n}")" \
