@@ -39,7 +39,7 @@ void Usage() {
       "                  [--timeout-ms MS] [--tick-hz HZ] [--stats-seconds S] [--stats]\n"
       "                  [--ws-bind ADDR:PORT [--ws-origin ORIGIN]... [--ws-backlog BYTES]]\n"
       "                  [--directory redis://ADDR:PORT --public ADDR[:PORT]\n"
-      "                   --fleet-secret-file FILE]\n"
+      "                   [--public-ws ADDR[:PORT]] --fleet-secret-file FILE]\n"
       "                  [--quiet]\n"
       "       arena-room --status --directory redis://ADDR:PORT\n"
       "\n"
@@ -49,7 +49,8 @@ void Usage() {
       "(65536). TLS (wss://) is a reverse proxy's work in front of it.\n"
       "\n"
       "--directory makes it one process of a fleet sharing that room directory; players\n"
-      "are sent to it at --public (its port left out: the bound one); the fleet's ticket key\n"
+      "are sent to it at --public (its port left out: the bound one), browsers at --public-ws\n"
+      "(by default --public's host and the WebSocket port); the fleet's ticket key\n"
       "is read from --fleet-secret-file. --status prints the fleet and exits.\n"
       "\n"
       "--max-per-address (16) caps the connections from one address: raise it for load\n"
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
   // that tools read, and carries nothing else but what --stats asks for.
   spdlog::default_logger()->sinks() = {std::make_shared<spdlog::sinks::stderr_color_sink_mt>()};
   pa::room::ServerSettings s;
-  std::string directory, publicAddress, secretFile;
+  std::string directory, publicAddress, publicWs, secretFile;
   bool status = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -164,14 +165,16 @@ int main(int argc, char** argv) {
       s.statsSeconds = static_cast<int>(value(1, 3600));
     } else if (arg == "--stats") {
       s.statsToStdout = true;
-    } else if (arg == "--directory" || arg == "--public" || arg == "--fleet-secret-file") {
+    } else if (arg == "--directory" || arg == "--public" || arg == "--public-ws" ||
+               arg == "--fleet-secret-file") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "arena-room: %s needs a value\n", arg.c_str());
         return 2;
       }
-      (arg == "--directory" ? directory
-       : arg == "--public"  ? publicAddress
-                            : secretFile) = argv[++i];
+      (arg == "--directory"   ? directory
+       : arg == "--public"    ? publicAddress
+       : arg == "--public-ws" ? publicWs
+                              : secretFile) = argv[++i];
     } else if (arg == "--status") {
       status = true;
     } else if (arg == "--quiet") {
@@ -234,8 +237,10 @@ int main(int argc, char** argv) {
     }
     fleetSettings.redis = {redis.host, redis.port};
     fleetSettings.publicAddress = publicAddress;
-  } else if (!publicAddress.empty() || !secretFile.empty()) {
-    std::fprintf(stderr, "arena-room: --public and --fleet-secret-file belong to --directory\n");
+  } else if (!publicAddress.empty() || !publicWs.empty() || !secretFile.empty()) {
+    std::fprintf(
+        stderr,
+        "arena-room: --public, --public-ws and --fleet-secret-file belong to --directory\n");
     return 2;
   }
 
@@ -253,6 +258,14 @@ int main(int argc, char** argv) {
   if (!directory.empty()) {
     if (fleetSettings.publicAddress.find(':') == std::string::npos)
       fleetSettings.publicAddress += ":" + std::to_string(port);
+    // Browsers are handed to the owner's WebSocket listener: --public-ws, or --public's host
+    // with the port bound.
+    if (s.ws) {
+      const auto& pub = fleetSettings.publicAddress;
+      fleetSettings.publicWsAddress = publicWs.empty() ? pub.substr(0, pub.rfind(':')) : publicWs;
+      if (fleetSettings.publicWsAddress.find(':') == std::string::npos)
+        fleetSettings.publicWsAddress += ":" + std::to_string(server.WsPort());
+    }
     fleetDirectory = std::make_unique<pa::fleet::RoomDirectory>(fleetSettings);
     server.SetPlacement(fleetDirectory.get());
     spdlog::info("fleet: process {} joins the directory at {}:{} as {}",

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +132,11 @@ int main(int argc, char** argv) {
       if (!placing) std::this_thread::sleep_for(1ms);
     }
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    // What is still on its way answers into this phase's counters, so it is waited for.
+    const auto drainUntil = Clock::now() + 5s;
+    while (Clock::now() < drainUntil &&
+           std::any_of(waiting.begin(), waiting.end(), [](int w) { return w > 0; }))
+      serviceAll();
     const double cpu = (ThreadCpuSeconds() - cpu0) / wall;
     const double redisCores = (ProcessCpuSeconds(redisPid) - redis0) / wall;
     std::printf(

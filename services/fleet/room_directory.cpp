@@ -1,6 +1,7 @@
 #include "services/fleet/room_directory.h"
 
 #include <hiredis/hiredis.h>
+#include <openssl/rand.h>
 #include <poll.h>
 #include <spdlog/spdlog.h>
 
@@ -45,24 +46,27 @@ if taken + redis.call('ZCARD', KEYS[2]) >= tonumber(max) then return {'full', ow
 redis.call('ZADD', KEYS[2], now + tonumber(ARGV[4]), ARGV[3])
 redis.call('PEXPIRE', KEYS[2], ARGV[4])
 redis.call('ZINCRBY', 'pa:load', 1, owner)
-return {'there', owner, redis.call('HGET', 'pa:proc:' .. owner, 'addr') or '', max}
+local where = redis.call('HMGET', 'pa:proc:' .. owner, 'addr', 'ws')
+return {'there', owner, where[1] or '', max, where[2] or ''}
 )lua";
 
-// ARGV: me, addr, players, rooms, open, entry life ms, then per room: key, players, max.
+// ARGV: me, addr, ws addr, players, rooms, open, entry life ms, then per room: key, players,
+// max.
 // Answers the keys that another process holds now (taken over while this one was away).
 constexpr const char* kRenewScript = R"lua(
 local me = ARGV[1]
 local proc = 'pa:proc:' .. me
-redis.call('HSET', proc, 'addr', ARGV[2], 'players', ARGV[3], 'rooms', ARGV[4], 'open', ARGV[5])
-redis.call('PEXPIRE', proc, ARGV[6])
-redis.call('ZADD', 'pa:load', ARGV[3], me)
+redis.call('HSET', proc, 'addr', ARGV[2], 'ws', ARGV[3], 'players', ARGV[4], 'rooms', ARGV[5],
+           'open', ARGV[6])
+redis.call('PEXPIRE', proc, ARGV[7])
+redis.call('ZADD', 'pa:load', ARGV[4], me)
 local lost = {}
-for i = 7, #ARGV, 3 do
+for i = 8, #ARGV, 3 do
   local key = ARGV[i]
   local owner = redis.call('HGET', key, 'owner')
   if not owner or owner == me then
     redis.call('HSET', key, 'owner', me, 'taken', ARGV[i + 1], 'max', ARGV[i + 2])
-    redis.call('PEXPIRE', key, ARGV[6])
+    redis.call('PEXPIRE', key, ARGV[7])
   else
     lost[#lost + 1] = key
   end
@@ -97,11 +101,15 @@ end
 return 1
 )lua";
 
+// Process and ticket ids from OpenSSL's generator: the system's own source is a system call a
+// byte (or a slow instruction on a virtual machine), once per join.
 std::string RandomBytes(std::size_t n) {
-  std::random_device device;
   std::string out(n, '\0');
-  for (auto& c : out)
-    c = static_cast<char>(device() & 0xff);
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(n)) != 1) {
+    std::random_device device;
+    for (auto& c : out)
+      c = static_cast<char>(device() & 0xff);
+  }
   return out;
 }
 
@@ -165,6 +173,7 @@ void RoomDirectory::Renew(Clock::time_point now) {
                                 "0",
                                 id_,
                                 settings_.publicAddress,
+                                settings_.publicWsAddress,
                                 std::to_string(players_),
                                 std::to_string(owned_.size()),
                                 open_ ? "1" : "0",
@@ -185,13 +194,21 @@ void RoomDirectory::Renew(Clock::time_point now) {
     }
     lastRenewed_ = sentAt;
     SetOnline(true, "");
+    // Names taken over while this process was away: their players stay here, and the
+    // directory leads newcomers to the other process.
+    std::size_t lost = 0;
+    std::string first;
     for (std::size_t i = 0; i < r->elements; ++i) {
-      const auto key = Str(r->element[i]);
-      auto it = owned_.find(key);
-      if (it != owned_.end())
-        spdlog::warn("fleet: room \"{}\" is held by another process too; its players stay here",
-                     it->second.name);
+      auto it = owned_.find(Str(r->element[i]));
+      if (it == owned_.end()) continue;
+      if (lost++ == 0) first = it->second.name;
     }
+    if (lost > 0 && lost != lastLost_)
+      spdlog::warn(
+          "fleet: {} of this server's rooms (\"{}\" first) are held by another process "
+          "too; their players stay here",
+          lost, first);
+    lastLost_ = lost;
   });
 }
 
@@ -252,6 +269,7 @@ void RoomDirectory::Place(const std::string& gameVersion, const std::string& roo
         p.owner = Str(r->element[1]);
         p.address = Str(r->element[2]);
         p.maxPlayers = static_cast<std::uint8_t>(std::stoi(Str(r->element[3])));
+        if (r->elements > 4) p.wsAddress = Str(r->element[4]);
         if (kind == "here") {
           p.kind = Kind::Here;
         } else if (kind == "full") {
@@ -310,7 +328,8 @@ void RoomDirectory::Leave(std::chrono::milliseconds limit) {
     ::poll(&p, 1, 5);
   }
   owned_.clear();
-  SetOnline(false, "left the fleet");
+  online_ = false;
+  spdlog::info("fleet: {} left the room directory", id_);
 }
 
 }  // namespace pa::fleet

@@ -5,7 +5,7 @@
 // process that dies go with it and its names become free.
 //
 // Keys (a room's key holds its game version and its name, so versions never meet):
-//   pa:proc:ID          hash  addr, players, rooms, open   (expires)
+//   pa:proc:ID          hash  addr, ws, players, rooms, open   (expires)
 //   pa:load             zset  ID -> players, the least loaded first
 //   pa:room:VLEN:VN     hash  owner, max, taken            (expires)
 //   pa:seats:VLEN:VN    zset  ticket id -> expiry, seats reserved for players on their way
@@ -29,8 +29,9 @@ namespace pa::fleet {
 
 struct DirectorySettings {
   RedisEndpoint redis;
-  std::string publicAddress;  // ADDR:PORT where players reach this process
-  std::string secret;         // the fleet's ticket key
+  std::string publicAddress;    // ADDR:PORT where players reach this process
+  std::string publicWsAddress;  // ADDR:PORT of its WebSocket listener; empty: none
+  std::string secret;           // the fleet's ticket key
   std::chrono::milliseconds renewEvery{1000};
   std::chrono::milliseconds entryLife{3000};  // a dead process's entries are gone after this
   std::chrono::milliseconds ticketLife{4000};
@@ -91,6 +92,7 @@ class RoomDirectory final : public room::RoomPlacement {
   bool open_ = true;
   bool online_ = false;
   bool renewing_ = false;
+  std::size_t lastLost_ = 0;  // rooms another process holds too, at the last renewal
   Clock::time_point nextRenew_{};
   Clock::time_point lastRenewed_{};
   // Last: its destruction answers waiting commands, whose callbacks use the members above.

@@ -303,28 +303,36 @@ struct RoomCore::Impl {
     const auto maxPlayers = (msg.maxPlayers == 0 || msg.maxPlayers > settings.maxPlayersCap)
                                 ? settings.maxPlayersCap
                                 : msg.maxPlayers;
-    placement->Place(p.gameVersion, msg.room, maxPlayers, msg.publishUserId,
-                     [this, id, serial = p.serial, msg](PlaceAnswer answer) {
-                       auto& q = peers[id];
-                       if (!q.live || q.serial != serial || q.closing) return;  // gone meanwhile
-                       q.placing = false;
-                       switch (answer.kind) {
-                         case PlaceAnswer::Kind::Here:
-                           return JoinHere(id, msg);
-                         case PlaceAnswer::Kind::There:
-                           ++handOvers;
-                           return Send(id, HandOverMsg{answer.address, answer.ticket});
-                         case PlaceAnswer::Kind::Full:
-                           return JoinFailed(id, JoinFailure::GameFull,
-                                             "room \"" + msg.room + "\" is full");
-                         case PlaceAnswer::Kind::NoServer:
-                           return JoinFailed(id, JoinFailure::TooManyRooms,
-                                             "no server of the fleet takes new rooms");
-                         case PlaceAnswer::Kind::Unreachable:
-                           return JoinFailed(id, JoinFailure::TooManyRooms,
-                                             "the room directory is out of reach");
-                       }
-                     });
+    placement->Place(
+        p.gameVersion, msg.room, maxPlayers, msg.publishUserId,
+        [this, id, serial = p.serial, msg](PlaceAnswer answer) {
+          auto& q = peers[id];
+          if (!q.live || q.serial != serial || q.closing) return;  // gone meanwhile
+          q.placing = false;
+          switch (answer.kind) {
+            case PlaceAnswer::Kind::Here:
+              return JoinHere(id, msg);
+            case PlaceAnswer::Kind::There: {
+              // A player goes on over the transport it came in on.
+              const bool ws = std::string_view(q.transport->name()) == "ws";
+              const auto& to = ws ? answer.wsAddress : answer.address;
+              if (to.empty())
+                return JoinFailed(
+                    id, JoinFailure::GameFull,
+                    "room \"" + msg.room + "\" lives on a server this player cannot reach");
+              ++handOvers;
+              return Send(id, HandOverMsg{to, answer.ticket});
+            }
+            case PlaceAnswer::Kind::Full:
+              return JoinFailed(id, JoinFailure::GameFull, "room \"" + msg.room + "\" is full");
+            case PlaceAnswer::Kind::NoServer:
+              return JoinFailed(id, JoinFailure::TooManyRooms,
+                                "no server of the fleet takes new rooms");
+            case PlaceAnswer::Kind::Unreachable:
+              return JoinFailed(id, JoinFailure::TooManyRooms,
+                                "the room directory is out of reach");
+          }
+        });
   }
 
   // A player with a ticket for a room of this process: admitted once, before it expires.

@@ -21,8 +21,9 @@ struct PlaceAnswer {
     Unreachable,  // the directory did not answer
   };
   Kind kind = Kind::Unreachable;
-  std::string owner;    // the owning process's id
-  std::string address;  // There: ADDR:PORT of the owner
+  std::string owner;      // the owning process's id
+  std::string address;    // There: ADDR:PORT of the owner
+  std::string wsAddress;  // There: ADDR:PORT of its WebSocket listener; empty: it has none
   std::uint8_t maxPlayers = 0;
   std::string ticket;  // There: what the player takes to the owner
 };

@@ -101,6 +101,14 @@ class WsClientLink final : public ClientLink {
     return "ws://" + settings_.host + ":" + std::to_string(settings_.port) + "/";
   }
 
+  std::unique_ptr<ClientLink> To(const std::string& host, std::uint16_t port) const override {
+    ClientSettings other = settings_;
+    other.host = host;
+    other.port = port;
+    other.alternates.clear();
+    return std::make_unique<WsClientLink>(std::move(other), origin_);
+  }
+
  private:
   struct State {
     asio::io_context io{1};

@@ -81,10 +81,12 @@ class FleetNet : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove(secretFile_); }
 
-  ServerProcess& AddServer() {
-    servers_.push_back(std::make_unique<ServerProcess>(std::vector<std::string>{
-        "--directory", redis_.Url(), "--public", "127.0.0.1", "--fleet-secret-file",
-        secretFile_.string(), "--stats-seconds", "1"}));
+  ServerProcess& AddServer(std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {
+        "--directory",         redis_.Url(),         "--public",        "127.0.0.1",
+        "--fleet-secret-file", secretFile_.string(), "--stats-seconds", "1"};
+    args.insert(args.end(), more.begin(), more.end());
+    servers_.push_back(std::make_unique<ServerProcess>(args));
     EXPECT_TRUE(servers_.back()->Running());
     return *servers_.back();
   }
@@ -217,6 +219,44 @@ TEST_F(FleetNet, ATicketIsAdmittedOnceAndOnlyByTheProcessItNames) {
   }
   PumpUntil({&host}, [&] { return host.client.playerCount() == 2; });
   EXPECT_EQ(host.client.playerCount(), 2) << "refused tickets let nobody in";
+}
+
+TEST_F(FleetNet, ABrowsersPlayerIsHandedToTheOwnersWebSocketListener) {
+  AddServer({"--ws-bind", "127.0.0.1:0"});
+  AddServer({"--ws-bind", "127.0.0.1:0"});
+  ASSERT_TRUE(FleetUp(2));
+  TestPeer host(servers_[0]->Port(), "host");
+  host.client.ConnectUsingSettings("0.0.1");
+  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.client.inLobby(); }));
+  host.client.JoinOrCreateRoom("Battle", RoomOptions{4, true});
+  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.client.inRoom(); }));
+  const auto owner = OwnerAddress("Battle");
+  // The browser comes in at the process that does not hold the room.
+  auto& other =
+      owner == "127.0.0.1:" + std::to_string(servers_[0]->Port()) ? *servers_[1] : *servers_[0];
+  TestPeer probe(other.Port(), "probe");
+  room::LinkRoomClient browser(
+      room::MakeWsClientLink(room::ClientSettings{"127.0.0.1", other.WsPort(), 2000}));
+  browser.SetPlayerName("page");
+  browser.AddCallbackTarget(&probe);
+  browser.ConnectUsingSettings("0.0.1");
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  bool asked = false;
+  while (!browser.inRoom() && std::chrono::steady_clock::now() < until) {
+    if (browser.inLobby() && !asked)
+      asked = browser.JoinOrCreateRoom("Battle", RoomOptions{4, true});
+    browser.Pump();
+    host.client.Pump();
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(browser.inRoom()) << "the page followed the hand-over: "
+                                << ::testing::PrintToString(probe.log);
+  EXPECT_EQ(browser.roomName(), "Battle");
+  EXPECT_TRUE(PumpUntil({&host}, [&] { return host.client.playerCount() == 2; }));
+  // The probe's own client is idle: it names no room when it logs the page's join.
+  EXPECT_EQ(probe.log, (std::vector<std::string>{"connected", "lobby", "left lobby", "joined "}))
+      << "the hand-over is not news to the page either";
+  browser.RemoveCallbackTarget(&probe);
 }
 
 TEST_F(FleetNet, AClientTriesTheNextServerOfItsListWhenOneDoesNotAnswer) {
