@@ -48,6 +48,7 @@ for n in $counts; do
   dir=$(mktemp -d /tmp/pa-capacity-XXXXXX)
   "$root/tools/fleet" --processes "$n" --cores "$(IFS=,; echo "${cores[*]:0:$n}")" \
     --redis-core "$redis_core" --dir "$dir" --detach -- --max-peers 4095 --max-rooms 1100 \
+    --max-per-address 65535 \
     --quiet >/dev/null
   # shellcheck disable=SC1091
   . "$dir/fleet.env"
@@ -63,6 +64,7 @@ done
 # The same players on one process that places nothing: the join without a directory.
 log=$(mktemp)
 taskset -c "${cores[0]}" "$build/apps/arena-room/arena-room" --bind 127.0.0.1:0 --max-peers 4095 \
+  --max-per-address 65535 \
   --max-rooms 1100 --quiet >"$log" &
 pid=$!
 for _ in $(seq 100); do grep -q '^listening' "$log" && break; sleep 0.05; done
