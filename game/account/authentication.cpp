@@ -107,22 +107,22 @@ bool Authentication::SetAsideUnknownAccount() {
 }
 
 pa::Routine Authentication::Tell(std::string message) {
-  notice = std::move(message);
-  while (!notice.empty())
+  notice_ = std::move(message);
+  while (!notice_.empty())
     co_await pa::NextFrame{};
 }
 
 void Authentication::AcknowledgeNotice() {
-  notice.clear();
+  notice_.clear();
 }
 
 bool Authentication::KeepUnstored() {
   LocalDataCreater store;
-  if (!store.Save(ACCOUNT_KEY, *unstored)) {
+  if (!store.Save(ACCOUNT_KEY, *unstored_)) {
     pa::Debug::LogWarning("account: the new account is still not stored: " + store.LastError());
     return false;
   }
-  account = std::move(unstored);
+  account = std::move(unstored_);
   state = State::Login;
   return true;
 }
@@ -136,7 +136,7 @@ pa::Routine Authentication::CheckAccountData() {
     co_return;
   }
   // Registered earlier in this run but not kept: keep that one rather than register another.
-  if (unstored) {
+  if (unstored_) {
     if (!KeepUnstored()) failure = Failure::NotStored;
     co_return;
   }
@@ -150,8 +150,8 @@ pa::Routine Authentication::CheckAccountData() {
     }
     pa::Debug::LogWarning("account: the stored account cannot be read (" + loaded.error +
                           "); kept it under \"" + key + "\" and registering a new one");
-  } else if (const std::string aside = pa::Prefs().KeptAside(); !aside.empty() && !toldOfPrefs) {
-    toldOfPrefs = true;
+  } else if (const std::string aside = pa::Prefs().KeptAside(); !aside.empty() && !toldOfPrefs_) {
+    toldOfPrefs_ = true;
     co_await Tell(std::string(PREFS_KEPT_ASIDE_TEXT_1) + aside + PREFS_KEPT_ASIDE_TEXT_2);
   }
   co_await MakeAccount();
@@ -187,7 +187,7 @@ pa::Routine Authentication::MakeAccount() {
             // Not played on: a character made now would be lost at the next start.
             if (auth) {
               auth->failure = Failure::NotStored;
-              auth->unstored = fresh;
+              auth->unstored_ = fresh;
               auth->account = nullptr;
             }
           } else if (auth) {

@@ -58,7 +58,7 @@ class Authentication : public pa::Component {
 
   // A word the player must read before a new account is made in place of one that could not be
   // read; LoginCloud waits on it until AcknowledgeNotice. Empty when there is none.
-  const std::string& Notice() const { return notice; }
+  const std::string& Notice() const { return notice_; }
   void AcknowledgeNotice();
   // The player chose a new account over the one the backend does not know: the stored one is
   // kept under UNKNOWN_ACCOUNT_KEY and the next LoginCloud registers another. False (and
@@ -92,9 +92,9 @@ class Authentication : public pa::Component {
   // Stores a registered pair that could not be kept before; false when it still cannot be.
   bool KeepUnstored();
 
-  std::string notice;
+  std::string notice_;
   // Once per run: a preference file that was kept aside at start is told of one time.
-  bool toldOfPrefs = false;
+  bool toldOfPrefs_ = false;
   // Registered with the backend in this run but not yet kept on the device.
-  std::shared_ptr<AccountData> unstored;
+  std::shared_ptr<AccountData> unstored_;
 };

@@ -24,29 +24,29 @@ const ItemMasterData* Catalogue(int itemID) {
 
 void PlayerObject::Awake() {
   animator = GetComponent<pa::Animator>();
-  view = GetComponent<pa::NetworkView>();
-  if (!view) return;
-  view->RegisterRPC(this, "SetupRPC",
-                    [this](const pa::RoomValues& args, const pa::RpcInfo&) { SetupRPC(args); });
-  view->RegisterRPC(this, "HPChangeRPC", [this](const pa::RoomValues& args, const pa::RpcInfo&) {
+  view_ = GetComponent<pa::NetworkView>();
+  if (!view_) return;
+  view_->RegisterRPC(this, "SetupRPC",
+                     [this](const pa::RoomValues& args, const pa::RpcInfo&) { SetupRPC(args); });
+  view_->RegisterRPC(this, "HPChangeRPC", [this](const pa::RoomValues& args, const pa::RpcInfo&) {
     if (auto hp = pa::RoomArg<std::int32_t>(args, 0)) HPChangeRPC(*hp);
   });
-  view->RegisterRPC(this, "PlayerExpRPC", [this](const pa::RoomValues& args, const pa::RpcInfo&) {
+  view_->RegisterRPC(this, "PlayerExpRPC", [this](const pa::RoomValues& args, const pa::RpcInfo&) {
     if (auto exp = pa::RoomArg<std::int32_t>(args, 0)) PlayerExpRPC(*exp);
   });
 }
 
 bool PlayerObject::Mine() const {
-  return !view || view->isMine();
+  return !view_ || view_->isMine();
 }
 
 void PlayerObject::Start() {
-  if (animator) lastAttackCount = animator->GetInteger(ATTACK_COUNT);
-  if (Mine() || !view) return;
+  if (animator) lastAttackCount_ = animator->GetInteger(ATTACK_COUNT);
+  if (Mine() || !view_) return;
   GameManager* game = GameManager::Instance();
   if (!game) return;
   game->MakeWayFor(*this);
-  if (auto owner = view->owner()) game->SetUpPlayer(*owner);
+  if (auto owner = view_->owner()) game->SetUpPlayer(*owner);
 }
 
 void PlayerObject::SetUp(std::shared_ptr<ObjectStatus> record) {
@@ -56,7 +56,7 @@ void PlayerObject::SetUp(std::shared_ptr<ObjectStatus> record) {
   SendSetup(nullptr);
   if (CrossPlatformInputManager* panel = CrossPlatformInputManager::Instance()) {
     panel->Axis.Add(this, &PlayerObject::AxisEvent);
-    listening = true;
+    listening_ = true;
   }
 }
 
@@ -65,14 +65,14 @@ void PlayerObject::SetUpOther(const pa::RoomPlayer& player) {
 }
 
 void PlayerObject::SendSetup(const pa::RoomPlayer* to) {
-  if (!view) return;
+  if (!view_) return;
   const ObjectStatus& s = PlayerStatus();
   const pa::RoomValues args{s.Name, std::int32_t{s.level}, std::int32_t{s.STR}, std::int32_t{s.VIT},
                             std::int32_t{s.ItemID}};
   if (to)
-    view->RPC("SetupRPC", *to, args);
+    view_->RPC("SetupRPC", *to, args);
   else
-    view->RPC("SetupRPC", pa::RpcTarget::Others, args);
+    view_->RPC("SetupRPC", pa::RpcTarget::Others, args);
 }
 
 void PlayerObject::SetupRPC(const pa::RoomValues& args) {
@@ -147,8 +147,8 @@ void PlayerObject::Update() {
 void PlayerObject::ReplayAttack() {
   if (!animator) return;
   const int count = animator->GetInteger(ATTACK_COUNT);
-  if (count == lastAttackCount) return;
-  lastAttackCount = count;
+  if (count == lastAttackCount_) return;
+  lastAttackCount_ = count;
   // Entering the controller again starts the attack motion from its beginning at the next
   // advance, so its blow fires here too.
   if (State() >= STATE_ATTACK_MIN) animator->SetController(animator->runtimeAnimatorController());
@@ -204,7 +204,7 @@ bool PlayerObject::OnHitCollision(Collision& col) {
   if (mode == GameManager::Mode::Zonbi && col.ownerID >= 0) return false;
   // The owner's client decides the hit; this one remembers the blow for the kill's credit.
   if (!Mine() && col.ownerID >= 0 && col.ownerID == LocalActor())
-    hitByMeTime = pa::Time::realtimeSinceStartup();
+    hitByMeTime_ = pa::Time::realtimeSinceStartup();
   if (col.ownerID == LocalActor() || !Mine() || dead) return false;
 
   int damage = col.str - status->VIT;
@@ -221,9 +221,9 @@ bool PlayerObject::OnHitCollision(Collision& col) {
       // Worth the level this character was introduced with: the killer's client checks the
       // reward against that, and levels gained in this fight are not known there.
       const auto killer = pa::services().room ? pa::Room().FindPlayer(col.ownerID) : std::nullopt;
-      if (killer && view) view->RPC("PlayerExpRPC", *killer, {std::int32_t{status->level * 100}});
+      if (killer && view_) view_->RPC("PlayerExpRPC", *killer, {std::int32_t{status->level * 100}});
     }
-    if (view) view->RPC("HPChangeRPC", pa::RpcTarget::Others, {std::int32_t{status->HP}});
+    if (view_) view_->RPC("HPChangeRPC", pa::RpcTarget::Others, {std::int32_t{status->HP}});
   } else if (status->HP < 0) {
     dead = true;
   }
@@ -235,11 +235,11 @@ void PlayerObject::HPChangeRPC(int hp) {
   const int difference = status->HP - hp;
   if (difference > 0) ShowDamage(difference);
   status->HP = hp;
-  if (hp < 0 && pendingExp > 0 && HitByMeLately()) TakeKillCredit();
+  if (hp < 0 && pendingExp_ > 0 && HitByMeLately()) TakeKillCredit();
 }
 
 bool PlayerObject::HitByMeLately() const {
-  return hitByMeTime >= 0 && pa::Time::realtimeSinceStartup() - hitByMeTime <= KILL_CREDIT_TIME;
+  return hitByMeTime_ >= 0 && pa::Time::realtimeSinceStartup() - hitByMeTime_ <= KILL_CREDIT_TIME;
 }
 
 // The killed player's client credits its killer; any other player could send the same call, so
@@ -248,19 +248,19 @@ bool PlayerObject::HitByMeLately() const {
 void PlayerObject::PlayerExpRPC(int exp) {
   const std::int64_t due = static_cast<std::int64_t>(status->level) * 100;
   const bool levelInRange = status->level >= 1 && status->level <= AppManager::PLAYER_MAX_LEVEL;
-  if (Mine() || killCredited || !HitByMeLately() || !levelInRange || exp != due) {
+  if (Mine() || killCredited_ || !HitByMeLately() || !levelInRange || exp != due) {
     pa::Debug::LogWarning("player: a PlayerExpRPC of " + std::to_string(exp) + " from \"" +
                           status->Name + "\" was ignored");
     return;
   }
-  pendingExp = exp;
+  pendingExp_ = exp;
   if (status->HP < 0) TakeKillCredit();
 }
 
 void PlayerObject::TakeKillCredit() {
-  killCredited = true;
-  const int exp = pendingExp;
-  pendingExp = 0;
+  killCredited_ = true;
+  const int exp = pendingExp_;
+  pendingExp_ = 0;
   if (GameManager* game = GameManager::Instance()) game->AddPlayerExp(exp);
 }
 
@@ -271,8 +271,8 @@ void PlayerObject::ShowDamage(int damage) {
 }
 
 void PlayerObject::OnDestroy() {
-  if (!listening) return;
+  if (!listening_) return;
   if (CrossPlatformInputManager* panel = CrossPlatformInputManager::Instance())
     panel->Axis.Remove(this, &PlayerObject::AxisEvent);
-  listening = false;
+  listening_ = false;
 }

@@ -43,7 +43,7 @@ class PlayerObject : public ObjectBase, public ICollisionHit {
   pa::Handle<pa::Transform> weaponLeft;
   std::array<pa::Handle<pa::SpriteRenderer>, EQUIP_SLOTS> equipSprites;
 
-  pa::NetworkView* networkView() const { return view.get(); }
+  pa::NetworkView* networkView() const { return view_.get(); }
 
   // The sprite of a character sheet that body slot `slot` wears: the first whose name ends
   // with the slot's suffix, or none. The template's default look follows the same rule.
@@ -79,12 +79,12 @@ class PlayerObject : public ObjectBase, public ICollisionHit {
   bool Mine() const;
   void ReplayAttack();
 
-  pa::Handle<pa::NetworkView> view;
-  bool listening = false;
-  int lastAttackCount = 0;
+  pa::Handle<pa::NetworkView> view_;
+  bool listening_ = false;
+  int lastAttackCount_ = 0;
   // On a remote copy: when the local character last hit it (-1: never), the reward its owner
   // announced before its death report came in, and whether its death has been credited.
-  float hitByMeTime = -1;
-  int pendingExp = 0;
-  bool killCredited = false;
+  float hitByMeTime_ = -1;
+  int pendingExp_ = 0;
+  bool killCredited_ = false;
 };
