@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "room/process_sample.h"
 #include "services/fleet/room_directory.h"
 #include "services/room/room_address.h"
 
@@ -36,20 +37,7 @@ double ThreadCpuSeconds() {
 }
 
 double ProcessCpuSeconds(int pid) {
-  if (pid <= 0) return 0;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(line.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return pa::bench::SampleProcess(pid).cpuSeconds;
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "process_sample.h"
 #include "services/fleet/fleet_status.h"
 #include "services/room/room_address.h"
 #include "services/room/room_client.h"
@@ -295,32 +296,10 @@ void BotThread(const Options& o, std::vector<Bot*> bots, Shared& shared, Counter
   }
 }
 
-struct ProcessSample {
-  double cpuSeconds = 0;
-  double rssKb = 0;
-};
+using pa::bench::ProcessSample;
 
 ProcessSample Sample(int pid) {
-  ProcessSample s;
-  if (pid <= 0) return s;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  if (close != std::string::npos) {
-    std::istringstream rest(line.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-      if (i == 14) utime = std::stoull(field);
-      if (i == 15) stime = std::stoull(field);
-    }
-    s.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  }
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) s.rssKb = std::atof(line.c_str() + 6);
-  return s;
+  return pa::bench::SampleProcess(pid);
 }
 
 // Datagrams the kernel dropped on the server's sockets (full receive buffers), when the

@@ -121,7 +121,7 @@ struct LinkRoomClient::Impl final : ClientLink::Events {
   }
 
   void On(const HandOverMsg& m) {
-    if (!joining) return;
+    if (!joining || link == Link::Closing) return;  // a goodbye already on its way wins
     RoomAddress to;
     std::string why;
     auto next =
