@@ -7,11 +7,6 @@
 #include "platform/engine.h"
 
 namespace pa::content::menus {
-namespace {
-
-constexpr int kShownBoss = 3;  // the boss of the first event, as a poster of every event
-
-}  // namespace
 
 GameObject* BuildEventMenu(Transform* parent) {
   GameObject* menu = ui::MakeStretched("EventMenu", parent);
@@ -24,8 +19,11 @@ GameObject* BuildEventMenu(Transform* parent) {
   ui::MakeLabel("Title", c, "イベントボス", 60, {0, 274}, {760, 90}, ui::kInk)->SetBold(true);
   ui::MakeLabel("Lead", c, "みんなで力を合わせて倒そう！", 38, {0, 208}, {760, 60}, ui::kMuted);
   ui::MakeSprite("Shadow", c, art::paths::kShadow, {0, -215}, {380, 80})->SetRaycastTarget(false);
-  ui::MakePicture("Boss", c, art::EnemySpritePath(kShownBoss), {0, -35}, {440, 380});
-  ui::MakeLabel("Drop", c, "倒すとレア武器を落とすことも", 34, {0, -295}, {760, 56}, ui::kMuted);
+  // The live boss's own picture goes in once the backend has named it.
+  Image* boss = ui::MakePicture("Boss", c, art::paths::kShadow, {0, -35}, {440, 380});
+  Text* bossHp = ui::MakeLabel("BossHP", c, "", 40, {0, -250}, {760, 50}, ui::kInk);
+  bossHp->SetBold(true);
+  ui::MakeLabel("Drop", c, "倒すとレア武器を落とすことも", 34, {0, -298}, {760, 46}, ui::kMuted);
 
   Image* battle = ui::MakeButton("BattleButton", root, art::paths::kButtonRed, "ボスに挑む", 64,
                                  {0, -390}, {620, 150});
@@ -37,6 +35,11 @@ GameObject* BuildEventMenu(Transform* parent) {
   eventMenu->battleButton = battle;
   eventMenu->errorText = error;
   eventMenu->tweenOpen = tween;
+  eventMenu->bossImage = boss;
+  eventMenu->bossHpText = bossHp;
+  eventMenu->bossLook = [](int enemyid) {
+    return Resources::LoadSprite(art::EnemySpritePath(enemyid));
+  };
   return menu;
 }
 

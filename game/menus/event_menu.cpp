@@ -1,5 +1,6 @@
 #include "game/menus/event_menu.h"
 
+#include <string>
 #include <vector>
 
 #include "game/menus/menu_panel.h"
@@ -21,6 +22,8 @@ void EventMenu::Awake() {
     sender->clickEvent.Add(this, &EventMenu::StartEvent);
   Show(errorText.get(), false);
   Show(battleButton.get(), false);
+  Show(bossImage.get(), false);
+  Show(bossHpText.get(), false);
   if (TweenAnimation* t = tweenOpen.get()) t->SetUp();
   gameObject()->SetActive(false);
 }
@@ -45,8 +48,25 @@ void EventMenu::CheckEvent() {
                      const bool open = !error && !found.empty();
                      Show(menu->errorText.get(), !open);
                      Show(menu->battleButton.get(), open);
+                     if (!error) menu->ShowBoss(open ? found.front().get() : nullptr);
                      if (!error) menu->updateTime = pa::Time::time();
                    });
+}
+
+void EventMenu::ShowBoss(const pa::CloudObject* record) {
+  std::string why;
+  const auto boss = record ? EventBossRecord::Read(*record, why) : std::nullopt;
+  if (record && !boss) pa::Debug::LogWarning("EventMenu: the boss record is unusable: " + why);
+  Show(bossImage.get(), boss.has_value());
+  Show(bossHpText.get(), boss.has_value());
+  if (!boss) return;
+  // A boss without a picture of its own is told by its hit points alone.
+  if (pa::Image* image = bossImage.get()) {
+    pa::SpriteRef look = bossLook ? bossLook(boss->enemyid) : nullptr;
+    Show(image, look != nullptr);
+    if (look) image->SetSprite(std::move(look));
+  }
+  if (pa::Text* text = bossHpText.get()) text->SetText("HP " + std::to_string(boss->hp));
 }
 
 void EventMenu::StartEvent(Lattice::Input::TouchEventArgs) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "menu_fixture.h"
 #include "platform/access/cloud_object_access.h"
 #include "support/fake_cloud.h"
@@ -19,6 +21,12 @@ class EventMenuTest : public ::testing::Test, public MenuFixture {
     menu = object->AddComponent<EventMenu>();
     menu->battleButton = Element<pa::Image>("BattleButton", object->transform());
     menu->errorText = Element<pa::Text>("ErrorText", object->transform());
+    menu->bossImage = Element<pa::Image>("Boss", object->transform());
+    menu->bossHpText = Element<pa::Text>("BossHP", object->transform());
+    menu->bossLook = [this](int enemyid) {
+      looked.push_back(enemyid);
+      return enemyid == 99 ? nullptr : look;
+    };
     object->SetActive(true);  // Awake: binds the button, hides both and the menu
     runtime->Step();
   }
@@ -35,6 +43,9 @@ class EventMenuTest : public ::testing::Test, public MenuFixture {
     for (std::int64_t hp : hps) {
       auto boss = pa::CloudObject::WithoutData("eventboss", "b" + std::to_string(list.size()));
       pa::CloudObjectAccess::SetField(*boss, "hp", hp);
+      pa::CloudObjectAccess::SetField(*boss, "vit", std::int64_t{4});
+      pa::CloudObjectAccess::SetField(*boss, "enemyid",
+                                      static_cast<std::int64_t>(12 + list.size()));
       list.push_back(boss);
     }
   }
@@ -45,7 +56,39 @@ class EventMenuTest : public ::testing::Test, public MenuFixture {
 
   FakeCloud cloud;
   EventMenu* menu = nullptr;
+  pa::SpriteRef look = std::make_shared<pa::Sprite>();
+  std::vector<int> looked;  // the enemy ids whose pictures were asked for
 };
+
+TEST_F(EventMenuTest, TheOfferShowsTheLiveBossItselfWithItsHitPoints) {
+  struct Case {
+    const char* what;
+    std::initializer_list<std::int64_t> bosses;
+    std::vector<int> looked;  // the first live boss, as the fight takes it
+    bool shown;
+    const char* hp;
+  };
+  const Case cases[] = {
+      {"a live boss after a fallen one", {0, 250}, {13}, true, "HP 250"},
+      {"the first of two live bosses", {900, 40}, {12}, true, "HP 900"},
+      {"no live boss", {0}, {}, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bosses(c.bosses);
+    looked.clear();
+    menu->updateTime = -3600;
+    menu->Open();
+    runtime->StepFrames(2);
+    EXPECT_EQ(looked, c.looked);
+    EXPECT_EQ(Shown(menu->bossImage.get()), c.shown);
+    EXPECT_EQ(Shown(menu->bossHpText.get()), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(menu->bossImage->sprite(), look);
+      EXPECT_EQ(menu->bossHpText->text(), c.hp);
+    }
+  }
+}
 
 TEST_F(EventMenuTest, FirstOpeningShowsNothingUntilTheAnswerThenExactlyOne) {
   struct Case {
