@@ -190,7 +190,10 @@ void GameManager::MakeWayFor(const PlayerObject& arrived) {
   const pa::Vector3 other = arrived.transform()->position();
   const pa::Vector2 gap{other.x - spawnedAt->x, other.y - spawnedAt->y};
   if (gap.sqrMagnitude() >= CROWDED * CROWDED) return;
+  // Only onto a free spawn point: a step off a taken one could leave the character out of
+  // reach of what the scene put within reach of its spawn points (the event boss).
   const pa::Vector2 at = FreeSpawn(resporn, spawnDrawn, mine);
+  if (std::find(resporn.begin(), resporn.end(), at) == resporn.end()) return;
   here->SetPosition({at.x, at.y, spawnedAt->z});
   spawnedAt = here->position();
 }

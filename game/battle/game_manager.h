@@ -72,7 +72,7 @@ class GameManager : public Singleton<GameManager> {
   // A remote character has come in. Two players who join at the same instant each choose a
   // spawn point before the other's character arrives: when one lands on the local character
   // while it still stands where it came in, the one who joined later (the higher actor
-  // number) moves to a point free of both.
+  // number) moves to a spawn point free of both, when one is left.
   void MakeWayFor(const PlayerObject& arrived);
   void AddPlayerExp(int exp);
   void AddWeaponExp(int exp);
