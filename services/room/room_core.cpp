@@ -130,6 +130,13 @@ struct RoomCore::Impl {
   std::size_t liveRooms = 0;
   std::uint64_t nextSerial = 1;
   RoomPlacement* placement = nullptr;  // in a fleet
+  // Joins that came while the directory was out of reach, placed again once it is back.
+  struct HeldJoin {
+    int peer = 0;
+    std::uint64_t serial = 0;
+    JoinOrCreateMsg msg;
+  };
+  std::vector<HeldJoin> heldJoins;
   std::uint64_t handOvers = 0;
   std::unordered_map<std::uint32_t, std::size_t> peersByAddress;  // live connections per IPv4
   std::mt19937_64 random{std::random_device{}()};
@@ -329,8 +336,11 @@ struct RoomCore::Impl {
               return JoinFailed(id, JoinFailure::TooManyRooms,
                                 "no server of the fleet takes new rooms");
             case PlaceAnswer::Kind::Unreachable:
-              return JoinFailed(id, JoinFailure::TooManyRooms,
-                                "the room directory is out of reach");
+              // Failing would send the game through its overflow names at once, each failing
+              // in turn: the join waits for the directory instead, as a slow answer would.
+              q.placing = true;
+              heldJoins.push_back(HeldJoin{id, serial, msg});
+              return;
           }
         });
   }
@@ -770,6 +780,16 @@ void RoomCore::Tick(RoomClock::time_point now) {
     const auto& s = impl.settings;
     placement->SetLoad(impl.livePeers, impl.livePeers < s.maxPeers && impl.liveRooms < s.maxRooms);
     placement->Service(now);
+    if (placement->online() && !impl.heldJoins.empty()) {
+      auto held = std::move(impl.heldJoins);
+      impl.heldJoins.clear();
+      for (auto& h : held) {
+        auto& p = impl.peers[h.peer];
+        if (!p.live || p.serial != h.serial || p.closing || p.room != kNoRoom) continue;
+        p.placing = false;
+        impl.PlaceJoin(h.peer, h.msg);
+      }
+    }
   }
 }
 

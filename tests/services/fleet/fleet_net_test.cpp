@@ -288,13 +288,15 @@ TEST_F(FleetNet, AClientTriesTheNextServerOfItsListWhenOneDoesNotAnswer) {
 TEST_F(FleetNet, AProcessCutOffFromRedisKeepsItsRoomsPlayingAndTakesNoNewPlayers) {
   auto& a = AddServer();
   ASSERT_TRUE(FleetUp(1));
-  TestPeer p1(a.Port(), "p1"), p2(a.Port(), "p2");
+  TestPeer p1(a.Port(), "p1"), p2(a.Port(), "p2"), waiting(a.Port(), "waiting");
   for (auto* p : {&p1, &p2}) {
     p->client.ConnectUsingSettings("0.0.1");
     ASSERT_TRUE(PumpUntil({&p1, &p2}, [&] { return p->client.inLobby(); }));
     p->client.JoinOrCreateRoom("Battle", RoomOptions{4, true});
     ASSERT_TRUE(PumpUntil({&p1, &p2}, [&] { return p->client.inRoom(); }));
   }
+  waiting.client.ConnectUsingSettings("0.0.1");
+  ASSERT_TRUE(PumpUntil({&waiting}, [&] { return waiting.client.inLobby(); }));
   redis_.Kill();
   // The next status line says so (one a second here).
   PumpFor({&p1, &p2}, 2500ms);
@@ -308,6 +310,17 @@ TEST_F(FleetNet, AProcessCutOffFromRedisKeepsItsRoomsPlayingAndTakesNoNewPlayers
   EXPECT_TRUE(PumpUntil({&p1, &p2, &late}, [&] { return late.Saw("disconnected 5"); }))
       << "refused, so its client can try another server";
   EXPECT_FALSE(late.Saw("lobby"));
+
+  // A player already in the lobby who asks for a new room waits for the directory instead of
+  // hearing one failure after another, and gets the room once Redis is back.
+  waiting.client.JoinOrCreateRoom("Zonbi", RoomOptions{4, true});
+  PumpFor({&p1, &p2, &waiting}, 1000ms);
+  EXPECT_FALSE(waiting.client.inRoom());
+  EXPECT_FALSE(waiting.Saw("join failed 3"));
+  ASSERT_TRUE(redis_.Restart());
+  EXPECT_TRUE(PumpUntil(
+      {&p1, &p2, &waiting}, [&] { return waiting.Saw("joined Zonbi"); }, 10s))
+      << ::testing::PrintToString(waiting.log);
 
   std::string printed;
   a.Terminate(&printed);
