@@ -2,8 +2,8 @@
 // The web client in a real browser: Debian's headless Chromium in a phone's shape (390 x 844 CSS
 // pixels, device scale 3, touch, mobile), driven over the DevTools protocol. It opens the page,
 // reaches the title, taps through to a new character with a typed name, opens every tab of the
-// menu, enters Battle and walks with touch drags on the stick, then reloads and is signed in to
-// the same account. Each step leaves a screenshot in the shots folder; every wait has a deadline.
+// menu, enters Battle and walks with touch drags on the stick, enters Event and Zonbi, then
+// reloads and is signed in to the same account. Each step leaves a screenshot in the shots folder; every wait has a deadline.
 //
 // Usage: node page_test.js --page DIR --modules DIR --shots DIR --chromium PATH
 //   --page     the built page folder (build/web/page)
@@ -62,16 +62,35 @@ async function play(browser, url, shotsDir) {
   const after = phone.number(await phone.ask(page, x));
   if (!(after > before)) phone.fail(`a drag right on the stick did not walk right: x ${before} then ${after}`);
 
-  // 5. A reload signs the same account in and goes straight to the menu.
+  // 5. Event and Zonbi against the page's own room too, each with the player in it, and back.
+  const backToTheMenu = async () => {
+    await phone.tap(page, 'Canvas/ReturnButton');
+    await phone.expectScene(page, 'setting');
+    await phone.expectActive(page, 'AppManager/LoadCanvas/Raycast', false);
+  };
+  for (const [tab, menu, scene] of [['Tab3', 'EventMenu', 'event'], ['Tab4', 'ZonbiMenu', 'zonbi']]) {
+    await backToTheMenu();
+    await phone.tap(page, `Canvas/MainMenu/Tabs/${tab}/Button`);
+    await phone.pause(500);
+    await phone.tap(page, `Canvas/MainMenu/Menus/${menu}/BattleButton`);
+    await phone.expectScene(page, scene);
+    await phone.until(page, `the player in ${scene}`, (line) =>
+      Module.ccall('pa_page_inspect', 'string', ['string'], [line]).startsWith('ok '), x);
+    await phone.pause(1000);  // the scene's cover fades out
+    await shot(`8-${scene}`);
+  }
+  await backToTheMenu();
+
+  // 6. A reload signs the same account in and goes straight to the menu.
   await phone.until(page, 'the data folder stored',
                     () => !window.paStorage.syncing && window.paStorage.syncs > 0);
   const mark = log.length;
   await page.reload({waitUntil: 'load', timeout: phone.kStepSeconds * 1000});
   await phone.expectScene(page, 'title');
-  await shot('8-reload-title');
+  await shot('9-reload-title');
   await phone.tap(page, 'Canvas/Screen');
   await phone.expectScene(page, 'setting');
-  await shot('9-reload-menu');
+  await shot('10-reload-menu');
   const sinceReload = log.slice(mark);
   if (sinceReload.some((l) => l.includes('新規登録に成功')))
     phone.fail('the reload signed a new account up instead of the stored one');
@@ -84,6 +103,8 @@ async function play(browser, url, shotsDir) {
 async function main() {
   const opt = phone.options(['page', 'modules', 'shots', 'chromium'],
                             'page_test.js --page DIR --modules DIR --shots DIR --chromium PATH');
+  // Only this run's screenshots are in the folder afterwards.
+  fs.rmSync(opt.shots, {recursive: true, force: true});
   fs.mkdirSync(opt.shots, {recursive: true});
   const run = await phone.start(opt);
   try {
