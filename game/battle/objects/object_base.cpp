@@ -15,8 +15,9 @@ struct Entry {
 // Every live ObjectBase, in creation order. Whether one takes hits is looked up once it is
 // built (inside the constructor it is only an ObjectBase yet).
 std::vector<Entry>& Live() {
-  static std::vector<Entry> live;
-  return live;
+  // Never destroyed: objects a program still holds at exit unlist themselves after statics go.
+  static auto* live = new std::vector<Entry>();
+  return *live;
 }
 
 }  // namespace
