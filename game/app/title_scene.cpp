@@ -33,8 +33,8 @@ void TitleScene::Update() {
     inputText->SetColor(color);
   }
   if (login || error) return;
-  if (!deleteKeyOutcome.empty() && dialog && !DialogOpen()) {
-    dialog->Open(std::exchange(deleteKeyOutcome, {}), [](bool) {});
+  if (!deleteKeyOutcome_.empty() && dialog && !DialogOpen()) {
+    dialog->Open(std::exchange(deleteKeyOutcome_, {}), [](bool) {});
   }
   AppManager* app = AppManager::Instance();
   if (app->loginState == LoginState::LoginWait) {
@@ -104,8 +104,8 @@ void TitleScene::ShowLoginFailure(AppManager& app) {
     case Failure::UnknownAccount:
       inputText->SetText(UNKNOWN_ACCOUNT_TEXT);
       // A new account only when the player says so: the old one may yet come back.
-      if (!askedOfThisFailure && dialog) {
-        askedOfThisFailure = true;
+      if (!askedOfThisFailure_ && dialog) {
+        askedOfThisFailure_ = true;
         dialog->Open(UNKNOWN_ACCOUNT_QUESTION, [self = pa::Handle<TitleScene>(this)](bool yes) {
           if (TitleScene* title = self.get()) title->OnNewAccountAnswer(yes);
         });
@@ -124,7 +124,7 @@ void TitleScene::OnNewAccountAnswer(bool yes) {
     app->auth->failure = Authentication::Failure::NotStored;
     return;
   }
-  askedOfThisFailure = false;
+  askedOfThisFailure_ = false;
   StartRoutine(app->RetryLogin());
 }
 
@@ -135,7 +135,7 @@ bool TitleScene::DialogOpen() const {
 void TitleScene::OnScreenUp(Lattice::Input::TouchEventArgs) {
   AppManager* app = AppManager::Instance();
   if (!login && app->loginState == LoginState::LoginFail && !DialogOpen()) {
-    askedOfThisFailure = false;
+    askedOfThisFailure_ = false;
     StartRoutine(app->RetryLogin());
   } else if (!login) {
     StartRoutine(app->Login());
@@ -160,7 +160,7 @@ void TitleScene::DeleteKey() {
   pa::PrefsStatus status = pa::Prefs().DeleteAll();
   if (!status) pa::Debug::LogWarning("title: the preferences were not cleared: " + status.error);
   // Said either way: a store that refused would otherwise look cleared.
-  deleteKeyOutcome = status ? DELETE_KEY_DONE_TEXT : DELETE_KEY_FAILED_TEXT;
+  deleteKeyOutcome_ = status ? DELETE_KEY_DONE_TEXT : DELETE_KEY_FAILED_TEXT;
 }
 
 void TitleScene::Privacy() {

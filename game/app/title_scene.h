@@ -61,7 +61,7 @@ class TitleScene : public pa::Component {
   bool DialogOpen() const;
 
   // The failed sign-in whose question was asked; asked once per failure.
-  bool askedOfThisFailure = false;
+  bool askedOfThisFailure_ = false;
   // What came of clearing the preferences, told once the question has closed.
-  std::string deleteKeyOutcome;
+  std::string deleteKeyOutcome_;
 };

@@ -71,12 +71,12 @@ std::string GameManager::RoomName(Mode mode) {
 void GameManager::Awake() {
   // No custom event is raised in this version (eEventType names the one planned); the
   // handler is where one would be read.
-  if (pa::services().room) eventHandler = pa::Room().AddEventHandler([](const pa::RoomEvent&) {});
+  if (pa::services().room) eventHandler_ = pa::Room().AddEventHandler([](const pa::RoomEvent&) {});
 }
 
 void GameManager::OnDestroy() {
-  if (eventHandler && pa::services().room) pa::Room().RemoveEventHandler(eventHandler);
-  eventHandler = 0;
+  if (eventHandler_ && pa::services().room) pa::Room().RemoveEventHandler(eventHandler_);
+  eventHandler_ = 0;
 }
 
 void GameManager::Start() {
@@ -159,7 +159,7 @@ void GameManager::CreatePlayer() {
     pa::Debug::LogError("game: the player character could not be created");
     return;
   }
-  started = true;
+  started_ = true;
   spawnedAt = Player->transform()->position();
   auto status = std::make_shared<ObjectStatus>();
   status->Name = playerData->playerName;
@@ -252,7 +252,7 @@ void GameManager::Update() {
   if (GameMode == Mode::Battle && returnButton)
     returnButton->gameObject()->SetActive(!inRoom || pa::Room().playerCount() == 1);
   // A room lost in the middle of a game would leave the player fighting alone in it.
-  if (started && !waiting && NetworkManager &&
+  if (started_ && !waiting && NetworkManager &&
       NetworkManager->state == ::NetworkManager::State::Initialize)
     GiveUp(CONNECTION_LOST_TEXT);
 }
@@ -291,9 +291,9 @@ void GameManager::GiveUp(const char* message) {
 
 void GameManager::Leave(const char* scene) {
   // Going back to the menu wins over the death scene: that is where the player asked to be.
-  if (nextScene != MENU_SCENE) nextScene = scene;
-  if (leaving) return;
-  leaving = true;
+  if (nextScene_ != MENU_SCENE) nextScene_ = scene;
+  if (leaving_) return;
+  leaving_ = true;
   waiting = true;
   StartRoutine(LeaveRoutine());
 }
@@ -303,7 +303,7 @@ pa::Routine GameManager::LeaveRoutine() {
   if (NetworkManager) co_await NetworkManager->LeaveNetwork();
   AppManager* app = AppManager::Instance();
   if (!app) co_return;
-  app->SceneManager->LoadScene(nextScene);
+  app->SceneManager->LoadScene(nextScene_);
   app->SavePlayerData();
   if (GameMode == Mode::Zonbi) app->SaveZonbiData();
 }

@@ -109,10 +109,10 @@ class GameManager : public Singleton<GameManager> {
   // At the local character's position raised by a unit.
   void ShowMessage(const std::string& text) const;
 
-  std::string nextScene;
-  bool leaving = false;
-  bool started = false;
+  std::string nextScene_;
+  bool leaving_ = false;
+  bool started_ = false;
   std::size_t spawnDrawn = 0;            // the spawn point drawn for the local character
   std::optional<pa::Vector3> spawnedAt;  // where it came in, while it still stands there
-  int eventHandler = 0;
+  int eventHandler_ = 0;
 };
