@@ -3,7 +3,8 @@
 // pixels, device scale 3, touch, mobile), driven over the DevTools protocol. It opens the page,
 // reaches the title, taps through to a new character with a typed name, opens every tab of the
 // menu, enters Battle and walks with touch drags on the stick, enters Event and Zonbi, then
-// reloads and is signed in to the same account. Each step leaves a screenshot in the shots folder; every wait has a deadline.
+// reloads and is signed in to the same account; a browser that keeps no IndexedDB is told so
+// on the title. Each step leaves a screenshot in the shots folder; every wait has a deadline.
 //
 // Usage: node page_test.js --page DIR --modules DIR --shots DIR --chromium PATH
 //   --page     the built page folder (build/web/page)
@@ -100,6 +101,32 @@ async function play(browser, url, shotsDir) {
   if (errors.length) phone.fail('the page threw: ' + errors.join('\n'));
 }
 
+// A browser that keeps no IndexedDB for the page still plays, and the title says the account
+// will not be kept.
+async function withoutStorage(browser, url, shotsDir) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await phone.openPhonePage(context, log);
+    await page.evaluateOnNewDocument(() => {
+      Object.defineProperty(window, 'indexedDB', {value: undefined});
+    });
+    await page.goto(url, {waitUntil: 'load', timeout: phone.kStepSeconds * 1000});
+    await phone.expectScene(page, 'title');
+    const said = await page.evaluate(() => {
+      const banner = document.getElementById('storage');
+      return {persistent: window.paStorage.persistent, shown: getComputedStyle(banner).display,
+              text: banner.textContent};
+    });
+    await phone.pause(500);  // the title's first frames at the phone's size
+    await page.screenshot({path: path.join(shotsDir, '11-no-storage-title.png')});
+    if (said.persistent) phone.fail('a page without IndexedDB says it keeps its data');
+    if (said.shown === 'none' || !said.text.includes('保存できません'))
+      phone.fail('a page without IndexedDB does not say so on the title: ' + JSON.stringify(said));
+  } finally {
+    await context.close();
+  }
+}
+
 async function main() {
   const opt = phone.options(['page', 'modules', 'shots', 'chromium'],
                             'page_test.js --page DIR --modules DIR --shots DIR --chromium PATH');
@@ -109,6 +136,7 @@ async function main() {
   const run = await phone.start(opt);
   try {
     await play(run.browser, run.url, opt.shots);
+    await withoutStorage(run.browser, run.url, opt.shots);
   } finally {
     await run.close();
   }
