@@ -1,14 +1,16 @@
 // What the programs say and do when started with good and bad command lines.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+
+#include "support/child_process.h"
 
 namespace {
 
@@ -19,13 +21,9 @@ struct ProgramRun {
 
 ProgramRun Start(const std::string& program, const std::string& args) {
   ProgramRun run;
-  FILE* pipe = popen((program + " " + args + " 2>&1 </dev/null").c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-    run.output.append(buffer, got);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.exitCode =
+      pa::testing::RunAndCapture({"/bin/sh", "-c", program + " " + args + " 2>&1 </dev/null"},
+                                 run.output, std::chrono::minutes(1));
   return run;
 }
 

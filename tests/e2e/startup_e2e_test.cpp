@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,22 +95,10 @@ class StartupE2E : public ::testing::Test {
 // SQLite's own shell on `db`, as an operator runs it, within a deadline: what it printed, or
 // nothing when it failed.
 std::optional<std::string> Sqlite(const fs::path& db, const std::string& sql) {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
-  pa::testing::ChildProcess shell({"sqlite3", db.string(), sql}, {}, {.out = out[1]});
-  close(out[1]);
   std::string printed;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  char buffer[4096];
-  while (std::chrono::steady_clock::now() < until) {
-    pollfd ready{out[0], POLLIN, 0};
-    if (poll(&ready, 1, 100) <= 0) continue;
-    const ssize_t got = read(out[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    printed.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(out[0]);
-  if (shell.Wait(std::chrono::seconds(10)) != 0) return std::nullopt;
+  if (pa::testing::RunAndCapture({"sqlite3", db.string(), sql}, printed,
+                                 std::chrono::seconds(30)) != 0)
+    return std::nullopt;
   return printed;
 }
 

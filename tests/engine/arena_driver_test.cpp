@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,20 +15,15 @@
 #include <vector>
 
 #include "engine/automation_driver.h"
+#include "support/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a shell command; its standard output goes to `out`. The exit code, or -1.
+// Runs a shell command within a minute; its standard output goes to `out`. The exit code, or -1.
 int Capture(const std::string& cmd, std::string& out) {
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  std::array<char, 4096> buf{};
-  while (fgets(buf.data(), buf.size(), p))
-    out += buf.data();
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return pa::testing::RunAndCapture({"/bin/sh", "-c", cmd}, out, std::chrono::minutes(1));
 }
 
 struct Result {

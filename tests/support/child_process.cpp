@@ -1,9 +1,12 @@
 #include "support/child_process.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -79,6 +82,28 @@ void ChildProcess::Kill() {
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
   status_.reset();
+}
+
+int RunAndCapture(const std::vector<std::string>& argv, std::string& output,
+                  std::chrono::milliseconds limit, bool withErrors) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return -1;
+  ChildProcess child(argv, {}, {-1, out[1], withErrors ? out[1] : -1});
+  close(out[1]);
+  const auto until = std::chrono::steady_clock::now() + limit;
+  char buffer[4096];
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd ready{out[0], POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t got = read(out[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    output.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(out[0]);
+  // Whatever is left of the limit; a run that kept its output open past it is killed now.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      until - std::chrono::steady_clock::now());
+  return child.Wait(std::max(left, std::chrono::milliseconds(0)));
 }
 
 }  // namespace pa::testing

@@ -45,4 +45,10 @@ class ChildProcess {
   std::optional<int> status_;  // as waitpid gave it, once it ended by itself
 };
 
+// Runs `argv` to its end within `limit` and reads its standard output (and its errors too with
+// `withErrors`) into `output`; the exit code, or -1 when it died by a signal, could not start or
+// was killed on reaching `limit`.
+int RunAndCapture(const std::vector<std::string>& argv, std::string& output,
+                  std::chrono::milliseconds limit, bool withErrors = false);
+
 }  // namespace pa::testing
