@@ -12,7 +12,6 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <cctype>
-#include <deque>
 #include <map>
 #include <optional>
 #include <vector>
@@ -92,9 +91,12 @@ struct WsListener::Impl {
     std::optional<http::request_parser<http::empty_body>> parser;
     std::optional<http::request<http::empty_body>> request;
     std::optional<http::response<http::string_body>> refusal;
-    std::deque<Bytes> reliable;  // in order, behind the message being written
-    Bytes state;                 // the newest unsent states, one batch
-    Bytes writing;               // handed to the socket
+    // In order, behind the message being written; a vector, since a deque costs half a
+    // kilobyte before it holds anything.
+    std::vector<Bytes> reliable;
+    std::size_t reliableNext = 0;
+    Bytes state;    // the newest unsent states, one batch
+    Bytes writing;  // handed to the socket
     bool busy = false;
     bool closeWhenSent = false;
     std::size_t backlog = 0;  // bytes of the three above
@@ -216,6 +218,7 @@ struct WsListener::Impl {
     conn->request.reset();
     conn->in.clear();
     conn->in.shrink_to_fit();
+    conn->in.max_size(settings.maxPayload);  // no message is larger
     conn->phase = Phase::Open;
     conn->id = core.Open(transport, conn->handle, conn->address);
     Read(conn);
@@ -240,7 +243,8 @@ struct WsListener::Impl {
     conn->phase = Phase::Gone;
     beast::error_code ignored;
     conn->ws.next_layer().close(ignored);
-    conn->reliable.clear();
+    conn->reliable = {};
+    conn->reliableNext = 0;
     conn->state = Bytes{};
     conns[conn->handle].reset();
     freeHandles.push_back(conn->handle);
@@ -264,9 +268,18 @@ struct WsListener::Impl {
   }
 
   void WriteNext(const ConnPtr& conn) {
-    if (!conn->reliable.empty()) {
-      auto next = std::move(conn->reliable.front());
-      conn->reliable.pop_front();
+    if (conn->reliableNext < conn->reliable.size()) {
+      auto next = std::move(conn->reliable[conn->reliableNext++]);
+      if (conn->reliableNext == conn->reliable.size()) {
+        conn->reliable.clear();
+        conn->reliableNext = 0;
+      } else if (conn->reliableNext >= 64 && conn->reliableNext * 2 >= conn->reliable.size()) {
+        // A queue that never quite empties drops what it has written now and then.
+        conn->reliable.erase(
+            conn->reliable.begin(),
+            conn->reliable.begin() + static_cast<std::ptrdiff_t>(conn->reliableNext));
+        conn->reliableNext = 0;
+      }
       return Write(conn, std::move(next));
     }
     if (!conn->state.empty()) return Write(conn, std::exchange(conn->state, Bytes{}));
@@ -299,7 +312,8 @@ struct WsListener::Impl {
                    conn->backlog, settings.wsBacklog);
       // Its reads and writes end with an error, and the read's handler releases it.
       conn->phase = Phase::Closing;
-      conn->reliable.clear();
+      conn->reliable = {};
+      conn->reliableNext = 0;
       conn->state = Bytes{};
       beast::error_code ignored;
       conn->ws.next_layer().close(ignored);
