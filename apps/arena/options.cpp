@@ -56,6 +56,11 @@ const std::vector<Spec>& Specs() {
          room::RoomAddress address;
          std::vector<room::RoomAddress> list;
          std::string error;
+#ifdef __EMSCRIPTEN__
+         // A page hands its address to the browser, which reads ws:// and wss:// itself.
+         if (room::IsWebSocketUrl(v)) return;
+         throw std::invalid_argument("--room: a page reaches a room server by ws:// or wss://");
+#endif
          const bool ok = room::IsWsRoomAddress(v) ? room::ParseWsRoomAddress(v, address, error)
                                                   : room::ParseRoomAddressList(v, list, error);
          if (!ok) throw std::invalid_argument("--room: " + error);

@@ -181,8 +181,11 @@ std::shared_ptr<void> WireServices(const Options& options, const std::string& da
 
   std::string roomError;
 #ifdef __EMSCRIPTEN__
-  // A page cannot speak UDP: it plays against a room of its own, in memory.
-  s->room = room::RoomService::StartLocal();
+  // A page cannot speak UDP: it plays against a room of its own, in memory, unless the page's
+  // address names a room server's WebSocket (?room=wss://...).
+  s->room = options.room.empty() || options.room == room::RoomService::kLocalRoom
+                ? room::RoomService::StartLocal()
+                : room::RoomService::StartBrowser(options.room);
 #else
   s->room = options.room == room::RoomService::kLocalRoom
                 ? room::RoomService::StartLocal()

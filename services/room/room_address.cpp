@@ -50,6 +50,11 @@ bool ParseRoomAddress(std::string_view text, RoomAddress& out, std::string& erro
   return true;
 }
 
+bool IsWebSocketUrl(std::string_view text) {
+  return (text.starts_with("ws://") && text.size() > 5) ||
+         (text.starts_with("wss://") && text.size() > 6);
+}
+
 bool IsWsRoomAddress(std::string_view text) {
   return text.starts_with(kWsScheme);
 }

@@ -25,6 +25,9 @@ bool ParseRoomAddress(std::string_view text, RoomAddress& out, std::string& erro
 inline constexpr std::string_view kWsScheme = "ws://";
 bool IsWsRoomAddress(std::string_view text);
 bool ParseWsRoomAddress(std::string_view text, RoomAddress& out, std::string& error);
+// A page's room address: ws:// or wss:// and the rest as the browser reads it (a TLS proxy's
+// host and path, e.g. "wss://play.example.org/room").
+bool IsWebSocketUrl(std::string_view text);
 
 // Several servers of one fleet, "ADDR:PORT,ADDR:PORT,...", tried in turn by a client.
 bool ParseRoomAddressList(std::string_view text, std::vector<RoomAddress>& out, std::string& error);

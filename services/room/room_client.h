@@ -96,5 +96,8 @@ std::unique_ptr<ClientLink> MakeEnetClientLink(ClientSettings settings);
 // speaks it: for native tools, load generators and tests of the server's WebSocket side.
 // `origin` is the page's origin a browser would name; empty names none.
 std::unique_ptr<ClientLink> MakeWsClientLink(ClientSettings settings, std::string origin = {});
+// In a page: the browser's own WebSocket to `url` (ws:// or wss://, a path allowed), under the
+// room subprotocol. Built into the web build only.
+std::unique_ptr<ClientLink> MakeBrowserWsLink(std::string url);
 
 }  // namespace pa::room

@@ -39,6 +39,13 @@ std::unique_ptr<RoomService> RoomService::StartLocal() {
   return service;
 }
 
+#ifdef __EMSCRIPTEN__
+std::unique_ptr<RoomService> RoomService::StartBrowser(const std::string& url) {
+  auto client = std::make_unique<LinkRoomClient>(MakeBrowserWsLink(url));
+  return std::unique_ptr<RoomService>(new RoomService(std::move(client), nullptr, url, 0));
+}
+#endif
+
 void RoomService::Pump() {
   // The room first, so what the client sent last frame is answered in this one.
   if (impl_->local) impl_->local->Pump();

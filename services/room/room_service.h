@@ -31,6 +31,10 @@ class RoomService {
   // pumped each frame on the game's thread: no socket, no thread. A page plays alone so, as a
   // window does with its in-process server; native runs choose it with kLocalRoom.
   static std::unique_ptr<RoomService> StartLocal();
+#ifdef __EMSCRIPTEN__
+  // In a page: a room server's WebSocket at `url` (ws:// or wss://), through the browser.
+  static std::unique_ptr<RoomService> StartBrowser(const std::string& url);
+#endif
   // What a --room setting names to choose StartLocal.
   static constexpr const char* kLocalRoom = "local";
 

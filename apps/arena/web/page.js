@@ -115,9 +115,16 @@ document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'hidden') syncData();
 });
 
+// The page's address may name a room server: ?room=wss://play.example.org/room (or ws:// on
+// loopback). Without it the page plays against a room of its own, in memory.
+function roomArguments() {
+  const room = new URLSearchParams(location.search).get('room');
+  return room && /^wss?:\/\/./.test(room) ? ['--room', room] : [];
+}
+
 var Module = {
   canvas: document.getElementById('canvas'),
-  arguments: ['--data-dir', kDataDir],
+  arguments: ['--data-dir', kDataDir].concat(roomArguments()),
   preRun: [applyEnvironment, mountData],
   print: (text) => console.log(text),
   printErr: (text) => console.error(text),
