@@ -41,11 +41,10 @@ class RedisLink {
   // The socket to watch for reading; -1 while there is none.
   int fd() const;
   bool connected() const { return connected_; }
-  std::size_t waiting() const { return sent_.size(); }
   // Queues a command, written at the next Service(); false (and `done` is never called) while
-  // the link is down. `done` runs inside a later Service() or the destructor.
+  // the link is down. `done` runs inside a later Service(), with null when the link drops first;
+  // a link destroyed first calls nobody, its owner going with it.
   bool Command(const std::vector<std::string>& args, Done done);
-  const RedisEndpoint& endpoint() const { return endpoint_; }
 
  private:
   static void OnConnect(const redisAsyncContext* ac, int status);

@@ -47,7 +47,6 @@ class RoomDirectory final : public room::RoomPlacement {
   RoomDirectory& operator=(const RoomDirectory&) = delete;
 
   const std::string& processId() const { return id_; }
-  const DirectorySettings& settings() const { return settings_; }
   // Drives the link and renews this process's entries when they are due.
   void Service(Clock::time_point now) override;
   int fd() const override { return link_->fd(); }
