@@ -90,6 +90,7 @@ struct Runtime::Impl {
   InputQueue input;
   DrawList drawList;
   std::optional<Rect> textInput;  // where the presenter was last told the focused entry is
+  std::function<std::chrono::steady_clock::time_point()> wallClock;
 };
 
 namespace {
@@ -117,6 +118,8 @@ Runtime::Runtime(RuntimeOptions options, std::unique_ptr<Presenter> presenter)
   g_world = &impl_->world;
   World& w = impl_->world;
   w.dataDir = options.dataDir;
+  impl_->wallClock = options.wallClock ? std::move(options.wallClock)
+                                       : [] { return std::chrono::steady_clock::now(); };
   if (options.logToFile && !options.dataDir.empty()) {
     try {
       std::filesystem::create_directories(options.dataDir);
@@ -351,9 +354,12 @@ int Runtime::Run() {
 
 bool Runtime::Tick() {
   World& w = impl_->world;
+  const auto started = impl_->wallClock();
   for (int i = 0; i < kMaxFramesPerTick && !w.quit; ++i) {
     if (impl_->presenter->SecondsToNextFrame(w.targetFrameRate) > kTickSlack) break;
     Step();
+    const std::chrono::duration<double> spent = impl_->wallClock() - started;
+    if (spent.count() >= 1.0 / std::max(1, w.targetFrameRate)) break;
   }
   return !w.quit;
 }

@@ -3,6 +3,7 @@
 // The engine runtime: owns the world and runs the frame loop. apps/ makes one per run; tests
 // make one per case (only one exists at a time).
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@ struct RuntimeOptions {
   bool logToFile = false;
   // Used when no presenter is given: the headless one with this screen size.
   Vector2Int headlessScreen{900, 1600};
+  // The wall clock that bounds how long one Tick may catch up; tests give their own.
+  std::function<std::chrono::steady_clock::time_point()> wallClock;
 };
 
 class Runtime {
@@ -65,7 +68,9 @@ class Runtime {
   // A host that owns the frame clock (the browser's animation frame) calls this once per
   // callback. It runs the frames due by now, never waiting: none when the callback comes early
   // (a 60 Hz callback runs a 30 Hz game every other time), more than one to catch up after a
-  // slow callback. Returns false once the game has asked to quit.
+  // slow callback, but only for about one frame's time: a page slower than the game's rate then
+  // runs one frame per callback, and the browser draws it and hands over touches between them.
+  // Returns false once the game has asked to quit.
   bool Tick();
   // A callback this close before a frame is due runs it: callbacks jitter by a millisecond or
   // two, and waiting for the next one would halve the frame rate.

@@ -15,15 +15,11 @@ EM_JS(void, pa_put_canvas, (const void* pixels, int w, int h), {
   if (!ctx || ctx.canvas !== canvas) {
     ctx = canvas.getContext("2d", {alpha: false});
     Module["paCanvasContext"] = ctx;
-    Module["paCanvasImage"] = null;
   }
-  var image = Module["paCanvasImage"];
-  if (!image || image.width != w || image.height != h) {
-    image = ctx.createImageData(w, h);
-    Module["paCanvasImage"] = image;
-  }
-  image.data.set(HEAPU8.subarray(pixels, pixels + w * h * 4));
-  ctx.putImageData(image, 0, 0);
+  // A view of the frame where it lies in the game's memory, not a copy of its megabytes; made
+  // again each frame, since the memory's buffer is replaced when it grows.
+  ctx.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, w * h * 4), w, h),
+                   0, 0);
 });
 // clang-format on
 

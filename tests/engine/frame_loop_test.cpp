@@ -18,10 +18,16 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = FramePacer::Clock;
 
-// A wall clock that moves only when the test says, and a count of the sleeps asked of it.
+// A wall clock that moves only when the test says (or a frame costs time), and a count of the
+// sleeps asked of it.
 struct HostClock {
   Clock::time_point now{};
   int sleeps = 0;
+  RuntimeOptions Options() {
+    RuntimeOptions options;
+    options.wallClock = [this] { return now; };
+    return options;
+  }
   std::unique_ptr<Presenter> Paced() {
     return WithRealtimePacing(MakeHeadlessPresenter({90, 160}),
                               std::make_unique<FramePacer>([this] { return now; },
@@ -43,7 +49,7 @@ class HostCadence : public ::testing::TestWithParam<CadenceCase> {};
 // frames due by its last callback, and never sleeps.
 TEST_P(HostCadence, RunsTheGamesOwnFrameRate) {
   HostClock clock;
-  Runtime runtime({}, clock.Paced());
+  Runtime runtime(clock.Options(), clock.Paced());
   const double period = 1.0 / Application::targetFrameRate();
   const double gap = 1.0 / GetParam().callbacksPerSecond;
   double last = 0;
@@ -67,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HostLoop, AfterAStallItRunsOneFrameInsteadOfRacing) {
   HostClock clock;
-  Runtime runtime({}, clock.Paced());
+  Runtime runtime(clock.Options(), clock.Paced());
   runtime.Tick();
   clock.now += 100ms;  // three frames were due meanwhile: caught up in one callback
   runtime.Tick();
@@ -92,7 +98,7 @@ class Quitter : public Component {
 
 TEST(HostLoop, StopsOnceTheGameQuits) {
   HostClock clock;
-  Runtime runtime({}, clock.Paced());
+  Runtime runtime(clock.Options(), clock.Paced());
   GameObject::Create("quitter")->AddComponent<Quitter>();
   bool running = true;
   int callbacks = 0;
@@ -106,10 +112,54 @@ TEST(HostLoop, StopsOnceTheGameQuits) {
   EXPECT_EQ(Time::frameCount(), 3);
 }
 
+// A presenter whose every frame takes `cost` of the test's wall clock.
+class CostlyFrames final : public ForwardingPresenter {
+ public:
+  CostlyFrames(std::unique_ptr<Presenter> inner, HostClock& clock, Clock::duration cost)
+      : ForwardingPresenter(std::move(inner)), clock_(clock), cost_(cost) {}
+  void PollInput(InputSink& input) override {
+    clock_.now += cost_;
+    inner().PollInput(input);
+  }
+
+ private:
+  HostClock& clock_;
+  Clock::duration cost_;
+};
+
+// Frames that each take longer than the game's period run one per callback, so the page still
+// draws each and hands over touches between them, instead of catching up forever.
+TEST(HostLoop, APageSlowerThanTheGameRunsOneFramePerCallback) {
+  HostClock clock;
+  Runtime runtime(clock.Options(), std::make_unique<CostlyFrames>(clock.Paced(), clock, 100ms));
+  for (int callback = 1; callback <= 10; ++callback) {
+    clock.now += 16ms;
+    const int before = Time::frameCount();
+    runtime.Tick();
+    EXPECT_EQ(Time::frameCount() - before, 1) << "callback " << callback;
+  }
+}
+
+// Frames cheaper than the period catch a stall up, but only about one period's worth per
+// callback (not the eight frames, 160 ms, that the stall alone would allow).
+TEST(HostLoop, CatchingUpTakesAboutOneFramesTimePerCallback) {
+  HostClock clock;
+  Runtime runtime(clock.Options(), std::make_unique<CostlyFrames>(clock.Paced(), clock, 20ms));
+  runtime.Tick();
+  clock.now += 100ms;  // three frames were due meanwhile
+  const Clock::time_point called = clock.now;
+  runtime.Tick();
+  EXPECT_EQ(Time::frameCount(), 3) << "two frames of 20 ms fill the 33 ms of one";
+  EXPECT_EQ(clock.now - called, 40ms);
+  clock.now += 1ms;
+  runtime.Tick();
+  EXPECT_EQ(Time::frameCount(), 5) << "the next callback goes on in the same steps";
+}
+
 // The native loop over the same presenter sleeps to each frame instead.
 TEST(NativeLoop, SleepsUntilEachFrameIsDue) {
   HostClock clock;
-  Runtime runtime({}, clock.Paced());
+  Runtime runtime(clock.Options(), clock.Paced());
   runtime.StepFrames(4);
   EXPECT_EQ(clock.sleeps, 3) << "the first frame runs at once";
   const auto period =
