@@ -99,6 +99,11 @@ bool ReadFleetStatus(const RedisEndpoint& redis, std::chrono::milliseconds limit
       out.rooms.push_back(std::move(room));
     }
   } while (cursor != "0");
+  // A room whose owner is gone is free, whatever its entry says until it expires.
+  std::erase_if(out.rooms, [&out](const FleetRoom& r) {
+    return std::none_of(out.processes.begin(), out.processes.end(),
+                        [&r](const FleetProcess& p) { return p.id == r.owner; });
+  });
   std::sort(out.rooms.begin(), out.rooms.end(), [](const FleetRoom& a, const FleetRoom& b) {
     return std::tie(a.owner, a.gameVersion, a.name) < std::tie(b.owner, b.gameVersion, b.name);
   });

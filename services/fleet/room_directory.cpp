@@ -14,7 +14,7 @@ namespace {
 // cannot both claim it. They read process entries by computed names, which a single Redis
 // allows; Redis Cluster would need the keys of a room and its process in one hash slot.
 
-// KEYS: room, seats. ARGV: me, maxPlayers, ticket id, ticket life ms, entry life ms.
+// KEYS: room, seats. ARGV: me, maxPlayers, ticket id, ticket life ms, room life ms.
 constexpr const char* kPlaceScript = R"lua(
 local t = redis.call('TIME')
 local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
@@ -50,8 +50,8 @@ local where = redis.call('HMGET', 'pa:proc:' .. owner, 'addr', 'ws')
 return {'there', owner, where[1] or '', max, where[2] or ''}
 )lua";
 
-// ARGV: me, addr, ws addr, players, rooms, open, entry life ms, then per room: key, players,
-// max.
+// ARGV: me, addr, ws addr, players, rooms, open, entry life ms, room life ms, then per room
+// due: key, players, max.
 // Answers the keys that another process holds now (taken over while this one was away).
 constexpr const char* kRenewScript = R"lua(
 local me = ARGV[1]
@@ -61,12 +61,12 @@ redis.call('HSET', proc, 'addr', ARGV[2], 'ws', ARGV[3], 'players', ARGV[4], 'ro
 redis.call('PEXPIRE', proc, ARGV[7])
 redis.call('ZADD', 'pa:load', ARGV[4], me)
 local lost = {}
-for i = 8, #ARGV, 3 do
+for i = 9, #ARGV, 3 do
   local key = ARGV[i]
   local owner = redis.call('HGET', key, 'owner')
   if not owner or owner == me then
     redis.call('HSET', key, 'owner', me, 'taken', ARGV[i + 1], 'max', ARGV[i + 2])
-    redis.call('PEXPIRE', key, ARGV[7])
+    redis.call('PEXPIRE', key, ARGV[8])
   else
     lost[#lost + 1] = key
   end
@@ -177,12 +177,18 @@ void RoomDirectory::Renew(Clock::time_point now) {
                                 std::to_string(players_),
                                 std::to_string(owned_.size()),
                                 open_ ? "1" : "0",
-                                std::to_string(settings_.entryLife.count())};
-  args.reserve(args.size() + owned_.size() * 3);
-  for (const auto& [key, room] : owned_) {
-    args.push_back(key);
-    args.push_back(std::to_string(room.players));
-    args.push_back(std::to_string(room.maxPlayers));
+                                std::to_string(settings_.entryLife.count()),
+                                std::to_string(settings_.roomLife.count())};
+  // Rooms go along every roomRenewEvery, and at once after an outage, when their entries may
+  // have expired.
+  if (now >= nextRoomRenew_ || !online_) {
+    nextRoomRenew_ = now + settings_.roomRenewEvery;
+    args.reserve(args.size() + owned_.size() * 3);
+    for (const auto& [key, room] : owned_) {
+      args.push_back(key);
+      args.push_back(std::to_string(room.players));
+      args.push_back(std::to_string(room.maxPlayers));
+    }
   }
   const auto sentAt = now;
   renewing_ = link_->Command(args, [this, sentAt](const redisReply* r) {
@@ -252,7 +258,7 @@ void RoomDirectory::Place(const std::string& gameVersion, const std::string& roo
   auto ticketId = RandomBytes(kTicketIdBytes);
   const bool sent = link_->Command(
       {"EVAL", kPlaceScript, "2", key, SeatsKey(key), id_, std::to_string(maxPlayers), ticketId,
-       std::to_string(settings_.ticketLife.count()), std::to_string(settings_.entryLife.count())},
+       std::to_string(settings_.ticketLife.count()), std::to_string(settings_.roomLife.count())},
       [this, done, gameVersion, room, ticketId, publishUserId](const redisReply* r) {
         room::PlaceAnswer p;
         if (!r || r->type != REDIS_REPLY_ARRAY || r->elements < 1) {

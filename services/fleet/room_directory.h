@@ -1,8 +1,8 @@
 #pragma once
 // The fleet's room directory, in Redis: which process of the fleet owns which room name, and
-// which processes are alive, where players reach them and how many players they hold. Every
-// entry lives for a few seconds and its owner renews it every second, so the entries of a
-// process that dies go with it and its names become free.
+// which processes are alive, where players reach them and how many players they hold. A
+// process's entry lives for a few seconds and its owner renews it every second; a name whose
+// owner's entry is gone is free, so a process that dies takes its names with it.
 //
 // Keys (a room's key holds its game version and its name, so versions never meet):
 //   pa:proc:ID          hash  addr, ws, players, rooms, open   (expires)
@@ -33,7 +33,11 @@ struct DirectorySettings {
   std::string publicWsAddress;  // ADDR:PORT of its WebSocket listener; empty: none
   std::string secret;           // the fleet's ticket key
   std::chrono::milliseconds renewEvery{1000};
-  std::chrono::milliseconds entryLife{3000};  // a dead process's entries are gone after this
+  std::chrono::milliseconds entryLife{3000};  // a dead process's entry is gone after this
+  // A room's entry lives longer and is renewed less often: a name whose owner's process entry
+  // is gone is free at once, so liveness needs only the process entry.
+  std::chrono::milliseconds roomLife{30000};
+  std::chrono::milliseconds roomRenewEvery{10000};
   std::chrono::milliseconds ticketLife{4000};
 };
 
@@ -93,6 +97,7 @@ class RoomDirectory final : public room::RoomPlacement {
   bool renewing_ = false;
   std::size_t lastLost_ = 0;  // rooms another process holds too, at the last renewal
   Clock::time_point nextRenew_{};
+  Clock::time_point nextRoomRenew_{};
   Clock::time_point lastRenewed_{};
   // Last: its destruction answers waiting commands, whose callbacks use the members above.
   std::unique_ptr<RedisLink> link_;
