@@ -7,11 +7,13 @@
 # average goes with every line: this machine may be shared.
 #
 #   bench/fleet/capacity.sh [--per-process N] [--seconds S] [--server-cores 0,1,2,3]
-#                           [--load-cores 5-14] [--redis-core 4] [--counts "1 2 4"]
+#                           [--load-cores 5-14] [--threads 10] [--redis-core 4] [--counts "1 2 4"]
+#
+# --threads: the bots' threads, one per load core (more would only take turns on them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD:-$root/build/release}
-per=1000 seconds=15 server_cores=0,1,2,3 load_cores=5-14 redis_core=4 counts="1 2 4"
+per=1000 seconds=15 server_cores=0,1,2,3 load_cores=5-14 redis_core=4 counts="1 2 4" threads=10
 while [ $# -gt 0 ]; do
   case $1 in
     --per-process) per=$2; shift 2 ;;
@@ -20,6 +22,7 @@ while [ $# -gt 0 ]; do
     --load-cores) load_cores=$2; shift 2 ;;
     --redis-core) redis_core=$2; shift 2 ;;
     --counts) counts=$2; shift 2 ;;
+    --threads) threads=$2; shift 2 ;;
     *) echo "capacity: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -54,7 +57,7 @@ for n in $counts; do
   . "$dir/fleet.env"
   sleep 1.5  # every process renewed once: the directory knows them all
   out=$(taskset -c "$load_cores" "$load" --server "$FLEET_SERVERS" --clients $((n * per)) \
-          --seconds "$seconds" --interval 1000 --server-pid "$FLEET_PIDS" \
+          --seconds "$seconds" --threads "$threads" --interval 1000 --server-pid "$FLEET_PIDS" \
           --directory "$FLEET_REDIS" 2>&1 || true)
   "$root/tools/fleet" --stop "$dir"
   rm -rf "$dir"
@@ -70,7 +73,7 @@ pid=$!
 for _ in $(seq 100); do grep -q '^listening' "$log" && break; sleep 0.05; done
 port=$(awk '/^listening/ {print $3; exit}' "$log")
 out=$(taskset -c "$load_cores" "$load" --server "127.0.0.1:$port" --clients "$per" \
-        --seconds "$seconds" --interval 1000 --server-pid "$pid" 2>&1 || true)
+        --seconds "$seconds" --threads "$threads" --interval 1000 --server-pid "$pid" 2>&1 || true)
 kill -TERM "$pid"
 wait "$pid" || true
 rm -f "$log"
