@@ -31,9 +31,7 @@
 #include "services/ads/simulated_ads.h"
 #include "services/cloud/database_file.h"
 #include "services/cloud/frame_paced_cloud.h"
-#ifndef __EMSCRIPTEN__
 #include "services/cloud/parse_backend.h"
-#endif
 #include "services/cloud/sqlite_backend.h"
 #include "services/crypto/openssl_crypto.h"
 #include "services/prefs/file_prefs.h"
@@ -121,11 +119,6 @@ std::unique_ptr<CloudBackend> OpenCloud(const Options& options, const std::strin
     return OpenEmbedded((std::filesystem::path(cloudDir) / SqliteCloudBackend::kFileName).string(),
                         options.cloudDir.empty() ? "--data-dir" : "--cloud-dir", prefs, problem);
   }
-#ifdef __EMSCRIPTEN__
-  // The page carries no Parse client: it plays on its embedded backend.
-  spdlog::critical("cloud: this build plays on its embedded backend only; --parse is not here");
-  std::exit(2);
-#else
   ParseCloudBackend::Settings settings;
   settings.serverUrl = options.parseUrl;
   settings.applicationId = options.parseAppId;
@@ -144,7 +137,6 @@ std::unique_ptr<CloudBackend> OpenCloud(const Options& options, const std::strin
     std::exit(1);
   }
   return cloud;
-#endif
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
-// A small HTTP client over libcurl's multi interface: requests run without blocking and
-// progress each time Poll() is called (once per frame), on the calling thread.
+// A small HTTP client over libcurl's multi interface (in a page, over the browser's fetch):
+// requests run without blocking and progress each time Poll() is called (once per frame), on
+// the calling thread.
 
 #include <functional>
 #include <map>
@@ -46,7 +47,9 @@ class HttpClient {
 
  private:
   struct Transfer;
+#ifndef __EMSCRIPTEN__
   void* multi_;
+#endif
   Options options_;
   std::map<void*, std::unique_ptr<Transfer>> transfers_;
 };

@@ -122,9 +122,19 @@ function roomArguments() {
   return room && /^wss?:\/\/./.test(room) ? ['--room', room] : [];
 }
 
+// And a Parse Server for the accounts and records: ?parse=https://api.example.org/parse&app-id=ID
+// (its CORS setting must allow the page's origin: docs/cloud.md). Without it the page keeps
+// them in its own embedded backend.
+function parseArguments() {
+  const query = new URLSearchParams(location.search);
+  const url = query.get('parse');
+  const id = query.get('app-id');
+  return url && id && /^https?:\/\/./.test(url) ? ['--parse', url, '--app-id', id] : [];
+}
+
 var Module = {
   canvas: document.getElementById('canvas'),
-  arguments: ['--data-dir', kDataDir].concat(roomArguments()),
+  arguments: ['--data-dir', kDataDir].concat(roomArguments(), parseArguments()),
   preRun: [applyEnvironment, mountData],
   print: (text) => console.log(text),
   printErr: (text) => console.error(text),

@@ -92,6 +92,7 @@ for attempt in 1 2 3 4 5; do
   "cloud": "$cloud_code",
   "directAccess": false,
   "enableAnonymousUsers": false,
+  "allowHeaders": ["X-Parse-Installation-Id"],
   "idempotencyOptions": {"paths": ["classes/eventboss/.*"], "ttl": 86400},
   "accountLockout": {"threshold": 5, "duration": 15},
   "rateLimit": [
