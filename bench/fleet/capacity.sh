@@ -48,7 +48,7 @@ row() {  # LABEL OUTPUT
 echo "| run | rtt p50 / p99 | lost | states delivered | spread | join p50 / p99 | server cores | generator pass gap p99 | load average |"
 echo "|---|---|---|---|---|---|---|---|---|"
 for n in $counts; do
-  dir=$(mktemp -d /tmp/pa-capacity-XXXXXX)
+  dir=$(mktemp -d -t pa-capacity-XXXXXX)
   "$root/tools/fleet" --processes "$n" --cores "$(IFS=,; echo "${cores[*]:0:$n}")" \
     --redis-core "$redis_core" --dir "$dir" --detach -- --max-peers 4095 --max-rooms 1100 \
     --max-per-address 65535 \

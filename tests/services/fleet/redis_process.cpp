@@ -51,8 +51,8 @@ bool Answers(std::uint16_t port) {
 }  // namespace
 
 RedisProcess::RedisProcess() {
-  char pattern[] = "/tmp/pa-redis-XXXXXX";
-  if (!::mkdtemp(pattern)) return;
+  std::string pattern = (std::filesystem::temp_directory_path() / "pa-redis-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return;
   dir_ = pattern;
   for (int attempt = 0; attempt < 3 && !Running(); ++attempt) {
     port_ = FreePort();
