@@ -6,6 +6,8 @@
 # from the end of the mover's first frame that shows it to the end of the watcher's.
 #   move_latency.sh ARENA ARENA_ROOM [RUNS] [MOVES] [SERVER_CORE MOVER_CORE WATCHER_CORE]
 # Prints each run's mean, p50, p99 and worst in ms, then the same over every move of every run.
+# MOVER_TRANSPORT=ws has the mover come in over the server's WebSocket listener, as a page
+# does, while the watcher stays on ENet.
 set -euo pipefail
 arena=${1:?usage: move_latency.sh ARENA ARENA_ROOM [RUNS] [MOVES] [CORES...]}
 room=${2:?usage: move_latency.sh ARENA ARENA_ROOM [RUNS] [MOVES] [CORES...]}
@@ -40,7 +42,8 @@ all=$work/all.txt
 : >"$all"
 for run in $(seq "$runs"); do
   rm -rf "$work/cloud/room.log"
-  taskset -c "$server_core" "$room" --bind 127.0.0.1:0 --quiet >"$work/room.log" 2>&1 &
+  taskset -c "$server_core" "$room" --bind 127.0.0.1:0 --ws-bind 127.0.0.1:0 --quiet \
+    >"$work/room.log" 2>&1 &
   server=$!
   port=
   for _ in $(seq 100); do
@@ -49,6 +52,7 @@ for run in $(seq "$runs"); do
     sleep 0.05
   done
   [ -n "$port" ] || { echo "move_latency: arena-room did not start"; exit 1; }
+  ws_port=$(awk '/^ws-listening/ {print $3; exit}' "$work/room.log")
   { into_battle Mover Watcher
     for i in $(seq "$moves"); do
       # Left and right by turns, so the mover stays near where it came in.
@@ -64,8 +68,10 @@ for run in $(seq "$runs"); do
     [ "$who" = watcher ] && core=$watcher_core
     name=Mover
     [ "$who" = watcher ] && name=Watcher
+    address="127.0.0.1:$port"
+    [ "$who" = mover ] && [ "${MOVER_TRANSPORT:-enet}" = ws ] && address="ws://127.0.0.1:$ws_port"
     timeout $((moves * 2 + 90)) taskset -c "$core" "$arena" --headless --realtime \
-      --room "127.0.0.1:$port" --data-dir "$work/$name" --cloud-dir "$work/cloud" \
+      --room "$address" --data-dir "$work/$name" --cloud-dir "$work/cloud" \
       --script "$work/$who.txt" >"$work/$who.log" 2>&1 &
     eval "${who}_pid=$!"
   done
