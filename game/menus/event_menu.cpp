@@ -66,7 +66,8 @@ void EventMenu::ShowBoss(const pa::CloudObject* record) {
     Show(image, look != nullptr);
     if (look) image->SetSprite(std::move(look));
   }
-  if (pa::Text* text = bossHpText.get()) text->SetText("HP " + std::to_string(boss->hp));
+  if (pa::Text* text = bossHpText.get())
+    text->SetText(EventBossRecord::HpText(boss->hp, boss->maxhp));
 }
 
 void EventMenu::StartEvent(Lattice::Input::TouchEventArgs) {

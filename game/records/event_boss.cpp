@@ -1,5 +1,6 @@
 #include "game/records/event_boss.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -48,7 +49,24 @@ std::optional<EventBossStatus> EventBossRecord::Read(const pa::CloudObject& reco
   if (!vit) return std::nullopt;
   const auto enemyid = WholeNumber(record, "enemyid", 0, ENEMY_ID_MAX, why);
   if (!enemyid) return std::nullopt;
-  return EventBossStatus{*hp, *vit, *enemyid};
+  int maxhp = 0;
+  if (record.Has("maxhp")) {
+    const auto max = WholeNumber(record, "maxhp", 1, kIntMax, why);
+    if (!max) return std::nullopt;
+    maxhp = *max;
+  }
+  return EventBossStatus{*hp, *vit, *enemyid, maxhp};
+}
+
+std::string EventBossRecord::HpText(int hp, int maxhp) {
+  std::string text = "HP " + std::to_string(hp);
+  if (maxhp > 0) text += " / " + std::to_string(maxhp);
+  return text;
+}
+
+float EventBossRecord::GaugeFill(int hp, int maxhp, int fallback) {
+  const int full = maxhp > 0 ? maxhp : std::max(fallback, 1);
+  return std::clamp(static_cast<float>(hp) / static_cast<float>(full), 0.0f, 1.0f);
 }
 
 std::string EventBossRecord::TemplatePath(int enemyid) {

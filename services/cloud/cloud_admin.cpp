@@ -1,5 +1,6 @@
 #include "services/cloud/cloud_admin.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -291,8 +292,11 @@ CloudError CloudAdmin::CreateBoss(std::int64_t hp, std::int64_t vit, std::int64_
     return CloudError::Make(Code::InvalidInput,
                             "hp and vit are 0 to 2147483647; enemyid is 0 to 9999");
   }
-  return Create("eventboss", {{"hp", hp}, {"vit", vit}, {"enemyid", enemyId}}, SharedByPlayers(),
-                objectId);
+  // The maximum the Event screens measure the boss by: what it starts with (at least 1).
+  return Create(
+      "eventboss",
+      {{"hp", hp}, {"vit", vit}, {"enemyid", enemyId}, {"maxhp", std::max<std::int64_t>(hp, 1)}},
+      SharedByPlayers(), objectId);
 }
 
 CloudError CloudAdmin::ListBosses(std::vector<Json>& rows) {
@@ -303,7 +307,10 @@ CloudError CloudAdmin::RefillBoss(const std::string& objectId, std::int64_t hp) 
   if (hp < 0 || hp > kMaxBossNumber) {
     return CloudError::Make(Code::InvalidInput, "hp is 0 to 2147483647");
   }
-  return Update("eventboss", objectId, {{"hp", hp}});
+  // Ending a boss (0) keeps the maximum it was fought at.
+  Json fields = {{"hp", hp}};
+  if (hp > 0) fields["maxhp"] = hp;
+  return Update("eventboss", objectId, fields);
 }
 
 CloudError CloudAdmin::SetZonbiPoints(const std::string& playerName, std::int64_t points) {

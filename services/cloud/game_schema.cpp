@@ -127,8 +127,12 @@ const std::vector<ClassSchema>& GameClasses() {
                    {},
                    {}});
     // Created by the operators; every signed-in player reads it and takes hit points off.
+    // "maxhp" is what the operators last filled it to.
     out.push_back({"eventboss",
-                   {{"hp", "Number", ""}, {"vit", "Number", ""}, {"enemyid", "Number", ""}},
+                   {{"hp", "Number", ""},
+                    {"vit", "Number", ""},
+                    {"enemyid", "Number", ""},
+                    {"maxhp", "Number", ""}},
                    {{"find", kSignedIn},
                     {"get", kSignedIn},
                     {"count", kSignedIn},

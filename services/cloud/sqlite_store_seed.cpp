@@ -23,8 +23,10 @@ std::vector<SaveEntry> FirstRecords(const std::string& version) {
   CloudAcl shared;
   shared.publicRead = true;
   shared.publicWrite = true;
-  SaveEntry boss{"eventboss", "",   {{"hp", 100000}, {"vit", 10}, {"enemyid", 3}}, {}, shared,
-                 {},          false};
+  SaveEntry boss{
+      "eventboss", "",     {{"hp", 100000}, {"vit", 10}, {"enemyid", 3}, {"maxhp", 100000}},
+      {},          shared, {},
+      false};
   return {versionRecord, boss};
 }
 

@@ -17,6 +17,7 @@ void EventEnemy::SetUp(pa::CloudObjectPtr record) {
   status->HP = eventBoss ? eventBoss->GetInt("hp") : 0;
   status->VIT = eventBoss ? eventBoss->GetInt("vit") : 0;
   startHP = std::max(status->HP, 1);
+  maxHP = eventBoss ? eventBoss->GetInt("maxhp") : 0;
   status->scale = scale;
   transform()->SetPosition({startPos.x, startPos.y, 0});
   updateTime = pa::Time::realtimeSinceStartup();

@@ -29,6 +29,8 @@ class EventEnemy : public EnemyObject {
   float updateTime = 0;  // real time of the last update
   // The hit points the boss had when this client set it up: the gauge's full length.
   int startHP = 0;
+  // The record's "maxhp", 0 for a boss written without one.
+  int maxHP = 0;
 
   void SetUp(pa::CloudObjectPtr record);
   void UpdateHP();

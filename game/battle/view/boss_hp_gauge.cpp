@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "game/records/event_boss.h"
+
 void BossHpGauge::LateUpdate() {
   if (!boss_) boss_ = pa::Object::FindObjectOfType<EventEnemy>();
   EventEnemy* b = boss_.get();
@@ -12,6 +14,6 @@ void BossHpGauge::LateUpdate() {
   if (hp == shown_) return;
   shown_ = hp;
   if (pa::Image* g = gauge.get())
-    g->SetFillAmount(std::min(static_cast<float>(hp) / static_cast<float>(b->startHP), 1.0f));
-  if (pa::Text* t = hpText.get()) t->SetText("HP " + std::to_string(hp));
+    g->SetFillAmount(EventBossRecord::GaugeFill(hp, b->maxHP, b->startHP));
+  if (pa::Text* t = hpText.get()) t->SetText(EventBossRecord::HpText(hp, b->maxHP));
 }

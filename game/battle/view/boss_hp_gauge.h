@@ -8,7 +8,8 @@
 // there.
 class BossHpGauge : public pa::Component {
  public:
-  pa::Handle<pa::Image> gauge;  // a filled image, full at the boss's hit points at set-up
+  // A filled image, full at the record's maximum (without one, at the hit points at set-up).
+  pa::Handle<pa::Image> gauge;
   pa::Handle<pa::Text> hpText;
   pa::Handle<pa::GameObject> frame;  // shown once a boss is there
 

@@ -8,6 +8,7 @@
 
 #include "battle/battle_fixture.h"
 #include "game/battle/objects/event_enemy.h"
+#include "game/battle/view/boss_hp_gauge.h"
 #include "game/records/event_boss.h"
 #include "platform/access/cloud_object_access.h"
 #include "services/crypto/openssl_crypto.h"
@@ -52,12 +53,14 @@ class EventEnemyTest : public BattleTest {
     cloud.classes["eventboss"].push_back(record);
     return record;
   }
-  EventEnemy* MakeBoss(std::int64_t hp) {
+  // maxhp 0: a record written without a maximum.
+  EventEnemy* MakeBoss(std::int64_t hp, std::int64_t maxhp = 0) {
     pa::GameObject* o = pa::Object::Instantiate(pa::Resources::LoadTemplate(kBoss));
     auto* boss = o->GetComponent<EventEnemy>();
     auto copy = pa::CloudObject::WithoutData("eventboss", Record(hp)->objectId());
     pa::CloudObjectAccess::SetField(*copy, "hp", hp);
     pa::CloudObjectAccess::SetField(*copy, "vit", std::int64_t{20});
+    if (maxhp > 0) pa::CloudObjectAccess::SetField(*copy, "maxhp", maxhp);
     boss->SetUp(copy);
     return boss;
   }
@@ -81,6 +84,43 @@ TEST_F(EventEnemyTest, SetUpTakesItsStatusFromTheRecordAndItsPlaceFromTheTemplat
   EXPECT_EQ(boss->Status()->VIT, 20);
   EXPECT_FLOAT_EQ(boss->Status()->scale, 0.9f);
   EXPECT_EQ(boss->transform()->position(), (pa::Vector3{0, 2.5f, 0}));
+}
+
+// The gauge across the fight's top: out of the record's maximum, or full at the hit points the
+// fight began with when the record has none.
+TEST_F(EventEnemyTest, TheBossGaugeMeasuresTheHitPointsByTheRecordsMaximum) {
+  struct Case {
+    std::int64_t maxhp;
+    int hp;  // after the set-up's 400
+    const char* text;
+    float fill;
+  };
+  const Case cases[] = {
+      {1000, 400, "HP 400 / 1000", 0.4f},
+      {1000, 250, "HP 250 / 1000", 0.25f},
+      {0, 400, "HP 400", 1.0f},
+      {0, 100, "HP 100", 0.25f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    pa::GameObject* frame = pa::GameObject::CreateUI("BossHp");
+    auto* fill = pa::GameObject::CreateUI("Gauge", frame->transform())->AddComponent<pa::Image>();
+    auto* text = pa::GameObject::CreateUI("HpText", frame->transform())->AddComponent<pa::Text>();
+    auto* gauge = pa::GameObject::CreateUI("Canvas")->AddComponent<BossHpGauge>();
+    gauge->gauge = fill;
+    gauge->hpText = text;
+    gauge->frame = frame;
+    EventEnemy* boss = MakeBoss(400, c.maxhp);
+    boss->Status()->HP = c.hp;
+    runtime.Step();
+    EXPECT_TRUE(frame->activeSelf());
+    EXPECT_EQ(text->text(), c.text);
+    EXPECT_FLOAT_EQ(fill->fillAmount(), c.fill);
+    pa::Object::Destroy(boss->gameObject());
+    pa::Object::Destroy(gauge->gameObject());
+    pa::Object::Destroy(frame);
+    runtime.Step();
+  }
 }
 
 TEST_F(EventEnemyTest, OnlyTheLocalPlayersHitsCountButEveryHitShowsItsNumber) {

@@ -37,7 +37,8 @@ class EventMenuTest : public ::testing::Test, public MenuFixture {
     pa::InstallServices(installed);
   }
 
-  void Bosses(std::initializer_list<std::int64_t> hps) {
+  // Every boss gets `maxhp` when it is above 0, as the operators' tool writes it.
+  void Bosses(std::initializer_list<std::int64_t> hps, std::int64_t maxhp = 0) {
     auto& list = cloud.classes["eventboss"];
     list.clear();
     for (std::int64_t hp : hps) {
@@ -46,6 +47,7 @@ class EventMenuTest : public ::testing::Test, public MenuFixture {
       pa::CloudObjectAccess::SetField(*boss, "vit", std::int64_t{4});
       pa::CloudObjectAccess::SetField(*boss, "enemyid",
                                       static_cast<std::int64_t>(12 + list.size()));
+      if (maxhp > 0) pa::CloudObjectAccess::SetField(*boss, "maxhp", maxhp);
       list.push_back(boss);
     }
   }
@@ -67,15 +69,18 @@ TEST_F(EventMenuTest, TheOfferShowsTheLiveBossItselfWithItsHitPoints) {
     std::vector<int> looked;  // the first live boss, as the fight takes it
     bool shown;
     const char* hp;
+    std::int64_t maxhp = 0;  // none: a record from before the maximum was written
   };
   const Case cases[] = {
       {"a live boss after a fallen one", {0, 250}, {13}, true, "HP 250"},
       {"the first of two live bosses", {900, 40}, {12}, true, "HP 900"},
       {"no live boss", {0}, {}, false, nullptr},
+      {"a boss with its maximum", {0, 250}, {13}, true, "HP 250 / 1000", 1000},
+      {"a full boss with its maximum", {900, 40}, {12}, true, "HP 900 / 900", 900},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bosses(c.bosses);
+    Bosses(c.bosses, c.maxhp);
     looked.clear();
     menu->updateTime = -3600;
     menu->Open();

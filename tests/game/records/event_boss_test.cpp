@@ -172,22 +172,33 @@ TEST(EventBossRecordTest, ReadsOnlyWholeNumbersTheGameCanUse) {
     const char* what;
     pa::CloudValue hp, vit, enemyid;
     bool ok;
+    pa::CloudValue maxhp = {};  // none: a record from before the maximum was written
+    int readMax = 0;
   };
   const std::int64_t big = std::int64_t{INT_MAX} + 1;
+  const std::int64_t i100 = 100, i5 = 5, i12 = 12;
   const Case cases[] = {
-      {"integers", std::int64_t{100}, std::int64_t{5}, std::int64_t{12}, true},
+      {"integers", i100, i5, i12, true},
       {"whole floats", 100.0, 5.0, 12.0, true},
-      {"a fraction", std::int64_t{100}, std::int64_t{5}, 12.5, false},
-      {"text", std::string("100"), std::int64_t{5}, std::int64_t{12}, false},
-      {"missing", std::int64_t{100}, pa::CloudValue{}, std::int64_t{12}, false},
-      {"hp past 32 bits", big, std::int64_t{5}, std::int64_t{12}, false},
-      {"enemyid past four digits", std::int64_t{100}, std::int64_t{5}, std::int64_t{10000}, false},
-      {"negative enemyid", std::int64_t{100}, std::int64_t{5}, std::int64_t{-1}, false},
+      {"a fraction", i100, i5, 12.5, false},
+      {"text", std::string("100"), i5, i12, false},
+      {"missing", i100, pa::CloudValue{}, i12, false},
+      {"hp past 32 bits", big, i5, i12, false},
+      {"enemyid past four digits", i100, i5, std::int64_t{10000}, false},
+      {"negative enemyid", i100, i5, std::int64_t{-1}, false},
+      {"with a maximum", i100, i5, i12, true, std::int64_t{300}, 300},
+      {"a whole float maximum", i100, i5, i12, true, 300.0, 300},
+      {"the largest maximum", i100, i5, i12, true, std::int64_t{INT_MAX}, INT_MAX},
+      {"a maximum of 0", i100, i5, i12, false, std::int64_t{0}},
+      {"a maximum past 32 bits", i100, i5, i12, false, big},
+      {"a fraction of a maximum", i100, i5, i12, false, 300.5},
+      {"a maximum in text", i100, i5, i12, false, std::string("300")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     pa::CloudObject record("eventboss");
-    for (auto [key, value] : {std::pair{"hp", c.hp}, {"vit", c.vit}, {"enemyid", c.enemyid}})
+    for (auto [key, value] :
+         {std::pair{"hp", c.hp}, {"vit", c.vit}, {"enemyid", c.enemyid}, {"maxhp", c.maxhp}})
       if (!std::holds_alternative<std::monostate>(value))
         pa::CloudObjectAccess::SetField(record, key, value);
     std::string why;
@@ -197,12 +208,37 @@ TEST(EventBossRecordTest, ReadsOnlyWholeNumbersTheGameCanUse) {
       EXPECT_EQ(status->hp, 100);
       EXPECT_EQ(status->vit, 5);
       EXPECT_EQ(status->enemyid, 12);
+      EXPECT_EQ(status->maxhp, c.readMax);
     } else {
       EXPECT_NE(why, "");
     }
   }
   EXPECT_EQ(EventBossRecord::TemplatePath(12), "Enemy/Enemy_0012");
   EXPECT_EQ(EventBossRecord::TemplatePath(3), "Enemy/Enemy_0003");
+}
+
+// What the Event tab and the fight's gauge show: hit points out of the maximum, or as before
+// (the hit points alone, full at the set-up's hit points) for a boss without one.
+TEST(EventBossRecordTest, HitPointsReadOutOfTheMaximumWhenTheRecordHasOne) {
+  struct Case {
+    int hp, maxhp, setUp;
+    const char* text;
+    float fill;
+  };
+  const Case cases[] = {
+      {250, 1000, 300, "HP 250 / 1000", 0.25f},
+      {1000, 1000, 1000, "HP 1000 / 1000", 1.0f},
+      {0, 1000, 1000, "HP 0 / 1000", 0.0f},
+      {1200, 1000, 1200, "HP 1200 / 1000", 1.0f},  // never past full
+      {150, 0, 300, "HP 150", 0.5f},               // no maximum: as before
+      {300, 0, 300, "HP 300", 1.0f},
+      {5, 0, 0, "HP 5", 1.0f},  // set up with nothing left: full at 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(EventBossRecord::HpText(c.hp, c.maxhp), c.text);
+    EXPECT_FLOAT_EQ(EventBossRecord::GaugeFill(c.hp, c.maxhp, c.setUp), c.fill);
+  }
 }
 
 TEST_F(EventBossTest, EachClientsDamageComesOffTheSharedHitPointsOnce) {

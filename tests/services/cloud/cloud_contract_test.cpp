@@ -408,6 +408,8 @@ TEST_P(CloudContract, PlayersOnlyLowerABosssHitPoints) {
       {"raise hp", [](CloudObject& b) { b.Set("hp", 1000000); }, false},
       {"change vit", [](CloudObject& b) { b.Set("vit", 0); }, false},
       {"change enemyid", [](CloudObject& b) { b.Set("enemyid", 1); }, false},
+      {"raise maxhp", [](CloudObject& b) { b.Set("maxhp", 1000000); }, false},
+      {"lower maxhp", [](CloudObject& b) { b.Set("maxhp", 1); }, false},
       {"increment hp", [](CloudObject& b) { b.Increment("hp", 50); }, false},
       {"take its access away",
        [](CloudObject& b) {
@@ -432,7 +434,41 @@ TEST_P(CloudContract, PlayersOnlyLowerABosssHitPoints) {
     EXPECT_EQ(check->GetLong("hp"), expected);
     EXPECT_EQ(check->GetLong("vit"), 3);
     EXPECT_EQ(check->GetLong("enemyid"), 12);
+    EXPECT_EQ(check->GetLong("maxhp"), 300);
   }
+}
+
+// The maximum the Event screens measure a boss by is what the operators last filled it to.
+TEST_P(CloudContract, TheOperatorsWriteABosssMaximumOnCreateAndRefill) {
+  std::string id;
+  ASSERT_FALSE(kind_->Admin().CreateBoss(300, 3, 12, id));
+  CloudBackend& player = SignedIn();
+  struct Step {
+    const char* what;
+    std::int64_t refill;  // -1: as created
+    std::int64_t hp, maxhp;
+  };
+  const Step steps[] = {
+      {"created", -1, 300, 300},
+      {"refilled higher", 900, 900, 900},
+      {"refilled lower", 500, 500, 500},
+      {"ended", 0, 0, 500},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.refill >= 0) {
+      ASSERT_FALSE(kind_->Admin().RefillBoss(id, s.refill));
+    }
+    auto check = CloudObject::WithoutData("eventboss", id);
+    ASSERT_FALSE(Fetch(player, check));
+    EXPECT_EQ(check->GetLong("hp"), s.hp);
+    EXPECT_EQ(check->GetLong("maxhp"), s.maxhp);
+  }
+  // A boss created with nothing left still has a maximum the game can divide by.
+  ASSERT_FALSE(kind_->Admin().CreateBoss(0, 3, 12, id));
+  auto empty = CloudObject::WithoutData("eventboss", id);
+  ASSERT_FALSE(Fetch(player, empty));
+  EXPECT_EQ(empty->GetLong("maxhp"), 1);
 }
 
 TEST_P(CloudContract, ABossNeverGoesBelowZeroHitPoints) {
