@@ -2,7 +2,8 @@
 // through the first room striking all the while. Two budgets, measured in one run:
 // - the client's game logic (zombies, navigation, hit areas and the rest of a frame) under 1 ms
 //   per frame at 100 zombies on one core, and 200 at most 2.1 times 100;
-// - a software-renderer frame of the scene at 450 x 800 with 100 zombies under 8 ms.
+// - a software-renderer frame of the scene at 450 x 800 with 100 zombies under 8 ms (and the
+//   same at a phone page's 1170 x 2532 device pixels, the page's software path).
 // The zombies and the player do not die here, so the crowd stays at N.
 
 #include <benchmark/benchmark.h>
@@ -30,9 +31,9 @@ using namespace pa;
 constexpr Vector2Int kPhone{450, 800};
 constexpr int kStage = 5;
 
-std::unique_ptr<content::battle::ZonbiRun> Crowd(int zombies) {
+std::unique_ptr<content::battle::ZonbiRun> Crowd(int zombies, Vector2Int screen = kPhone) {
   RuntimeOptions options;
-  options.headlessScreen = kPhone;
+  options.headlessScreen = screen;
   auto run = std::make_unique<content::battle::ZonbiRun>(std::make_unique<Runtime>(options));
   run->Order("GameStateRPC", {std::int32_t{1}});
   run->Order("SetUpRPC", {std::int16_t{kStage}});
@@ -71,7 +72,8 @@ void BM_ZonbiLogic(benchmark::State& state) {
 BENCHMARK(BM_ZonbiLogic)->Arg(10)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 void BM_ZonbiSoftwareFrame(benchmark::State& state) {
-  auto run = Crowd(100);
+  const Vector2Int screen{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+  auto run = Crowd(100, screen);
   for (int frame = 0; frame < 30 * 8; ++frame) {
     Walk(*run, frame);
     run->runtime->Step();
@@ -79,7 +81,7 @@ void BM_ZonbiSoftwareFrame(benchmark::State& state) {
   std::string error;
   std::string font = sdl::FindJapaneseFont("", error);
   auto canvas = sdl::SoftwareCanvas::Make(
-      kPhone, font.empty() ? nullptr : sdl::FontSet::Open(font, error), error);
+      screen, font.empty() ? nullptr : sdl::FontSet::Open(font, error), error);
   if (!canvas) {
     state.SkipWithError(error.c_str());
     return;
@@ -94,7 +96,11 @@ void BM_ZonbiSoftwareFrame(benchmark::State& state) {
   }
   state.counters["sprites"] = static_cast<double>(list.sprites.size());
 }
-BENCHMARK(BM_ZonbiSoftwareFrame)->Unit(benchmark::kMillisecond);
+// 450 x 800, and a phone's page at 390 x 844 points times 3 device pixels a point.
+BENCHMARK(BM_ZonbiSoftwareFrame)
+    ->Args({kPhone.x, kPhone.y})
+    ->Args({1170, 2532})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -32,8 +32,10 @@ SDL_Rect ToSdlRect(Rect r, int screenHeight) {
 
 }  // namespace
 
-FrameRenderer::FrameRenderer(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts)
+FrameRenderer::FrameRenderer(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts,
+                             SDL_Surface* target)
     : renderer_(renderer), text_(renderer, std::move(fonts)) {
+  if (target && target->format->format == SDL_PIXELFORMAT_RGBA32) target_ = target;
   SDL_RendererInfo info{};
   software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
   // Textures keep the game's RGBA byte order on every renderer (measured: converting to
@@ -63,6 +65,11 @@ FrameRenderer::FrameRenderer(SDL_Renderer* renderer, std::shared_ptr<FontSet> fo
 FrameRenderer::~FrameRenderer() {
   for (auto& [key, t] : textures_)
     SDL_DestroyTexture(t.texture);
+  for (auto& [key, s] : scaled_)
+    SDL_DestroyTexture(s.texture);
+  for (Glow& g : glows_) {
+    if (g.texture) SDL_DestroyTexture(g.texture);
+  }
   if (glow_) SDL_DestroyTexture(glow_);
 }
 
@@ -110,7 +117,7 @@ SDL_Texture* FrameRenderer::TextureFor(const std::shared_ptr<const Texture>& sou
 std::size_t FrameRenderer::ScaledHash::operator()(const ScaledKey& k) const {
   std::size_t h = std::hash<const void*>()(k.texture);
   for (int v : {static_cast<int>(k.version), k.x, k.y, k.w, k.h, k.outW, k.outH, k.flip, k.degrees,
-                k.cx, k.cy}) {
+                k.cx, k.cy, static_cast<int>(k.tint)}) {
     h = h * 1000003u ^ static_cast<std::size_t>(v);
   }
   return h;
@@ -162,15 +169,33 @@ std::vector<Uint8> FrameRenderer::Resample(const Texture& texture, SDL_Rect src,
   return out;
 }
 
-SDL_Texture* FrameRenderer::ScaledFor(const std::shared_ptr<const Texture>& source, SDL_Rect src,
-                                      int w, int h, int flip) {
-  ScaledKey key{source.get(), source->version, src.x, src.y, src.w, src.h, w, h, flip, 0, 0, 0};
+const FrameRenderer::Scaled* FrameRenderer::ScaledFor(const std::shared_ptr<const Texture>& source,
+                                                      SDL_Rect src, int w, int h, int flip,
+                                                      SDL_Color tint) {
+  const std::uint32_t packed = tint.a == 0 ? 0
+                                           : static_cast<std::uint32_t>(tint.r) << 24 |
+                                                 static_cast<std::uint32_t>(tint.g) << 16 |
+                                                 static_cast<std::uint32_t>(tint.b) << 8 | tint.a;
+  ScaledKey key{source.get(), source->version, src.x, src.y, src.w, src.h, w, h, flip, 0, 0, 0,
+                packed};
   auto it = scaled_.find(key);
   if (it != scaled_.end() && it->second.source.lock() == source) {
     it->second.lastFrame = frame_;
-    return it->second.texture;
+    return &it->second;
   }
   std::vector<Uint8> out = Resample(*source, src, w, h, flip);
+  bool opaque = true;
+  for (size_t i = 3; i < out.size() && opaque; i += 4)
+    opaque = out[i] == 255;
+  if (packed != 0) {
+    // The same sums as SDL's colour modulation, so a baked tint draws what a modulated one did.
+    const int redByte = format_ == SDL_PIXELFORMAT_RGBA32 ? 0 : 2;
+    const Uint8 mod[3] = {redByte == 0 ? tint.r : tint.b, tint.g, redByte == 0 ? tint.b : tint.r};
+    for (size_t i = 0; i < out.size(); i += 4) {
+      for (int c = 0; c < 3; ++c)
+        out[i + c] = static_cast<Uint8>(out[i + c] * mod[c] / 255);
+    }
+  }
   SDL_Texture* t = SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!t) return nullptr;
   SDL_UpdateTexture(t, nullptr, out.data(), w * 4);
@@ -179,9 +204,89 @@ SDL_Texture* FrameRenderer::ScaledFor(const std::shared_ptr<const Texture>& sour
     SDL_DestroyTexture(it->second.texture);
     scaled_.erase(it);
   }
-  scaled_.emplace(key, Scaled{source, t, frame_});
+  Scaled entry{source, t, frame_};
+  entry.opaque = opaque;
   ++uploads_;
-  return t;
+  return &scaled_.insert_or_assign(key, entry).first->second;
+}
+
+const FrameRenderer::Glow* FrameRenderer::GlowFor(int diameter, SDL_Color color, SDL_Rect visible,
+                                                  bool direct) {
+  const std::uint32_t packed = static_cast<std::uint32_t>(color.r) << 24 |
+                               static_cast<std::uint32_t>(color.g) << 16 |
+                               static_cast<std::uint32_t>(color.b) << 8 | color.a;
+  for (Glow& g : glows_) {
+    if (g.diameter == diameter && g.color == packed && g.direct == direct &&
+        g.visible.x == visible.x && g.visible.y == visible.y && g.visible.w == visible.w &&
+        g.visible.h == visible.h) {
+      g.lastFrame = frame_;
+      return &g;
+    }
+  }
+  // A light that moved on the screen leaves its old picture behind: only this frame's are kept.
+  std::erase_if(glows_, [&](const Glow& g) {
+    if (g.lastFrame == frame_) return false;
+    if (g.texture) SDL_DestroyTexture(g.texture);
+    return true;
+  });
+  // The glow's falloff drawn at its size on the screen, as the stretched glow texture was.
+  std::vector<Uint8> out(static_cast<size_t>(visible.w) * visible.h * 4);
+  const float scale = 2.0f / diameter;
+  for (int y = 0; y < visible.h; ++y) {
+    float dy = (visible.y + y + 0.5f) * scale - 1;
+    Uint8* p = &out[static_cast<size_t>(y) * visible.w * 4];
+    for (int x = 0; x < visible.w; ++x, p += 4) {
+      float dx = (visible.x + x + 0.5f) * scale - 1;
+      float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+      const unsigned a = Channel((1 - d) * (1 - d)) * color.a / 255u;
+      if (direct) {
+        // SDL's additive blend: the colour times its alpha, added and held at 255.
+        p[0] = static_cast<Uint8>(color.r * a / 255u);
+        p[1] = static_cast<Uint8>(color.g * a / 255u);
+        p[2] = static_cast<Uint8>(color.b * a / 255u);
+        p[3] = 0;
+      } else {
+        p[0] = color.r;
+        p[1] = color.g;
+        p[2] = color.b;
+        p[3] = static_cast<Uint8>(a);
+      }
+    }
+  }
+  Glow glow;
+  glow.diameter = diameter;
+  glow.color = packed;
+  glow.visible = visible;
+  glow.direct = direct;
+  if (direct) {
+    glow.gain = std::move(out);
+  } else {
+    glow.texture =
+        SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STATIC, visible.w, visible.h);
+    if (!glow.texture) return nullptr;
+    SDL_UpdateTexture(glow.texture, nullptr, out.data(), visible.w * 4);
+    SDL_SetTextureBlendMode(glow.texture, SDL_BLENDMODE_ADD);
+    ++uploads_;
+  }
+  glow.lastFrame = frame_;
+  glows_.push_back(std::move(glow));
+  return &glows_.back();
+}
+
+void FrameRenderer::AddGlow(const Glow& glow, SDL_Rect at) {
+  // What SDL has queued goes onto the surface first.
+  SDL_RenderFlush(renderer_);
+  if (SDL_MUSTLOCK(target_) && SDL_LockSurface(target_) != 0) return;
+  const int bytes = at.w * 4;
+  for (int y = 0; y < at.h; ++y) {
+    Uint8* d = static_cast<Uint8*>(target_->pixels) + (at.y + y) * target_->pitch + at.x * 4;
+    const Uint8* g = &glow.gain[static_cast<size_t>(y) * bytes];
+    for (int i = 0; i < bytes; ++i) {
+      const unsigned v = d[i] + g[i];
+      d[i] = static_cast<Uint8>(v > 255 ? 255 : v);
+    }
+  }
+  if (SDL_MUSTLOCK(target_)) SDL_UnlockSurface(target_);
 }
 
 FrameRenderer::Turned FrameRenderer::TurnedFor(const std::shared_ptr<const Texture>& source,
@@ -247,11 +352,26 @@ void FrameRenderer::Copy(const std::shared_ptr<const Texture>& source, SDL_Textu
   constexpr int kMaxScaledPixels = 1 << 20;
   if (software_ && w > 0 && h > 0 && (w != src.w || h != src.h || flip) &&
       w * h <= kMaxScaledPixels) {
-    if (SDL_Texture* scaled = ScaledFor(source, src, w, h, flip)) {
+    if (const Scaled* scaled = ScaledFor(source, src, w, h, flip, {})) {
       SDL_Rect box{x0, y0, w, h};
-      SDL_SetTextureColorMod(scaled, tint.r, tint.g, tint.b);
-      SDL_SetTextureAlphaMod(scaled, tint.a);
-      SDL_RenderCopy(renderer_, scaled, nullptr, &box);
+      SDL_Texture* t = scaled->texture;
+      const bool white = tint.r == 255 && tint.g == 255 && tint.b == 255;
+      const Scaled* baked = scaled->opaque && tint.a == 255 && !white
+                                ? ScaledFor(source, src, w, h, flip, tint)
+                                : nullptr;
+      if (scaled->opaque && tint.a == 255 && (white || baked)) {
+        // Opaque ground under a steady tint: the tint is in the copy's pixels, and SDL copies
+        // rows instead of blending each pixel.
+        if (baked) t = baked->texture;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(t, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t, 255);
+      } else {
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(t, tint.a);
+      }
+      SDL_RenderCopy(renderer_, t, nullptr, &box);
       return;
     }
   }
@@ -274,6 +394,11 @@ void FrameRenderer::Evict() {
       ++it;
     }
   }
+  std::erase_if(glows_, [&](const Glow& g) {
+    if (frame_ - g.lastFrame <= 2) return false;
+    if (g.texture) SDL_DestroyTexture(g.texture);
+    return true;
+  });
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frame_ - it->second.lastFrame > kEvictAfterFrames && it->second.source.use_count() == 1) {
       SDL_DestroyTexture(it->second.texture);
@@ -294,8 +419,10 @@ void FrameRenderer::Render(const FrameSnapshot& frame) {
       (outW != frame.screen.x || outH != frame.screen.y)) {
     SDL_RenderSetScale(renderer_, static_cast<float>(outW) / frame.screen.x,
                        static_cast<float>(outH) / frame.screen.y);
+    unscaled_ = false;
   } else {
     SDL_RenderSetScale(renderer_, 1, 1);
+    unscaled_ = true;
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -400,9 +527,28 @@ void FrameRenderer::DrawCamera(const FrameSnapshot& frame, const CameraView& cam
     float radius = light.range * k;
     SDL_FRect dst{c.x - radius, c.y - radius, radius * 2, radius * 2};
     SDL_Color col = ToSdl(light.color);
-    SDL_SetTextureColorMod(glow_, col.r, col.g, col.b);
     // Additive, and gentle: a light brightens what is under it without bleaching it.
-    SDL_SetTextureAlphaMod(glow_, Channel(0.35f * std::clamp(light.intensity, 0.0f, 3.0f)));
+    col.a = Channel(0.35f * std::clamp(light.intensity, 0.0f, 3.0f));
+    if (software_) {
+      // Only the part inside the viewport, at its size on the screen, made once while the
+      // light holds its place on the screen: SDL stretches nothing each frame.
+      int x0 = static_cast<int>(std::lround(dst.x)), y0 = static_cast<int>(std::lround(dst.y));
+      int size = static_cast<int>(std::lround(dst.x + dst.w)) - x0;
+      SDL_Rect whole{x0, y0, size, size}, visible{};
+      if (size <= 0 || !SDL_IntersectRect(&whole, &view, &visible)) continue;
+      SDL_Rect part{visible.x - x0, visible.y - y0, visible.w, visible.h};
+      const bool direct = target_ && unscaled_;
+      if (const Glow* glow = GlowFor(size, col, part, direct)) {
+        if (direct) {
+          AddGlow(*glow, visible);
+        } else {
+          SDL_RenderCopy(renderer_, glow->texture, nullptr, &visible);
+        }
+        continue;
+      }
+    }
+    SDL_SetTextureColorMod(glow_, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(glow_, col.a);
     SDL_RenderCopyF(renderer_, glow_, nullptr, &dst);
   }
 }

@@ -12,6 +12,7 @@
 #include "engine/sdl/text_renderer.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace pa::sdl {
@@ -21,7 +22,10 @@ namespace pa::sdl {
 // draw-list order clipped to the viewport, the lights as additive glows, then the UI canvas.
 class FrameRenderer {
  public:
-  FrameRenderer(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts);
+  // `target`, when given, is the RGBA32 surface a software `renderer` draws on: lights' glows
+  // are then added straight into its pixels.
+  FrameRenderer(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts,
+                SDL_Surface* target = nullptr);
   ~FrameRenderer();
   FrameRenderer(const FrameRenderer&) = delete;
   FrameRenderer& operator=(const FrameRenderer&) = delete;
@@ -44,8 +48,16 @@ class FrameRenderer {
   // renderer gets copies scaled (and mirrored) once and cached, so a steady frame only blends.
   void Copy(const std::shared_ptr<const Texture>& source, SDL_Texture* texture, SDL_Rect src,
             SDL_FRect dst, int flip, SDL_Color tint);
-  SDL_Texture* ScaledFor(const std::shared_ptr<const Texture>& source, SDL_Rect src, int w, int h,
-                         int flip);
+  struct Scaled;
+  // `tint` other than none (alpha 0) is multiplied into the copy's colours once.
+  const Scaled* ScaledFor(const std::shared_ptr<const Texture>& source, SDL_Rect src, int w, int h,
+                          int flip, SDL_Color tint);
+  struct Glow;
+  // The part `visible` (from its top-left) of a light's glow `diameter` pixels across, its
+  // colour and strength in the pixels: what each pixel gains when `direct`, else a texture for
+  // an additive copy with no modulation.
+  const Glow* GlowFor(int diameter, SDL_Color color, SDL_Rect visible, bool direct);
+  void AddGlow(const Glow& glow, SDL_Rect at);
   struct Turned {
     SDL_Texture* texture = nullptr;
     SDL_Rect box{};  // where it goes, from the pivot
@@ -60,6 +72,8 @@ class FrameRenderer {
   void Evict();
 
   SDL_Renderer* renderer_;
+  SDL_Surface* target_ = nullptr;
+  bool unscaled_ = true;  // this frame's layout is the renderer's output size
   TextRenderer text_;
   SDL_Texture* glow_ = nullptr;
   std::unordered_map<const Texture*, CachedTexture> textures_;
@@ -67,7 +81,8 @@ class FrameRenderer {
     const Texture* texture;
     std::uint32_t version;
     int x, y, w, h, outW, outH, flip;
-    int degrees, cx, cy;  // turned copies only
+    int degrees, cx, cy;     // turned copies only
+    std::uint32_t tint = 0;  // a colour multiplied in, R G B A from the high byte; 0 for none
     bool operator==(const ScaledKey&) const = default;
   };
   struct ScaledHash {
@@ -78,8 +93,19 @@ class FrameRenderer {
     SDL_Texture* texture = nullptr;
     std::uint64_t lastFrame = 0;
     SDL_Rect box{};
+    bool opaque = false;  // every pixel's alpha is 255
   };
   std::unordered_map<ScaledKey, Scaled, ScaledHash> scaled_;
+  struct Glow {
+    int diameter = 0;
+    std::uint32_t color = 0;
+    SDL_Rect visible{};
+    bool direct = false;
+    std::vector<Uint8> gain;  // direct: R G B and a spare byte a pixel
+    SDL_Texture* texture = nullptr;
+    std::uint64_t lastFrame = 0;
+  };
+  std::vector<Glow> glows_;
   bool software_ = false;
   Uint32 format_ = SDL_PIXELFORMAT_RGBA32;
   std::uint64_t frame_ = 0;

@@ -24,6 +24,7 @@ class PageCanvas {
   PageCanvas& operator=(const PageCanvas&) = delete;
 
   SDL_Renderer* renderer() const { return renderer_; }
+  SDL_Surface* surface() const { return surface_; }
   Vector2Int size() const { return {surface_->w, surface_->h}; }
   // Follows the window's pixel size: true when the canvas (and its renderer) changed; false
   // when it had not, or with `error` when a canvas of the new size could not be made.

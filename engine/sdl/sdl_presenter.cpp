@@ -161,7 +161,12 @@ bool SdlPresenter::Open(std::string& error) {
   SDL_GetRendererInfo(renderer_, &info);
   spdlog::info("sdl: window {}x{} drawn by {} ({} ms after start)", options_.size.x,
                options_.size.y, info.name ? info.name : "?", MsSinceStart());
+#ifdef __EMSCRIPTEN__
+  frameRenderer_ =
+      std::make_unique<FrameRenderer>(renderer_, fonts_, page_ ? page_->surface() : nullptr);
+#else
   frameRenderer_ = std::make_unique<FrameRenderer>(renderer_, fonts_);
+#endif
   UpdateSizes();
 #ifdef __EMSCRIPTEN__
   web::SetUpTextInput(events_);
@@ -176,7 +181,7 @@ void SdlPresenter::UpdateSizes() {
 #ifdef __EMSCRIPTEN__
   if (std::string error; page_ && page_->Follow(error)) {
     renderer_ = page_->renderer();
-    frameRenderer_ = std::make_unique<FrameRenderer>(renderer_, fonts_);
+    frameRenderer_ = std::make_unique<FrameRenderer>(renderer_, fonts_, page_->surface());
   } else if (!error.empty()) {
     spdlog::error("sdl: the page's canvas keeps its size: {}", error);
   }

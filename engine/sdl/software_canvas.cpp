@@ -41,7 +41,7 @@ bool SoftwareCanvas::Resize(Vector2Int size, std::string& error) {
     error = std::string("cannot make the software renderer: ") + SDL_GetError();
     return false;
   }
-  renderer_ = std::make_unique<FrameRenderer>(sdl_, fonts_);
+  renderer_ = std::make_unique<FrameRenderer>(sdl_, fonts_, surface_);
   return true;
 }
 

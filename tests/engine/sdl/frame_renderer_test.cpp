@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -214,6 +215,59 @@ TEST(WorldDrawing, LightsAddAGlowThatFadesByTheirRange) {
   EXPECT_GT(centre.g, before.g + 30);
   EXPECT_GE(centre.r, centre.b);  // tinted by the light's colour
   EXPECT_TRUE(Near(lit->PixelAt(100, 150), {0.2f, 0.2f, 0.2f, 1}, 2)) << "beyond its range";
+}
+
+// The software path's shortcuts draw what SDL's blending does: an opaque sprite under a steady
+// tint (its colour multiplied in once, copied unblended) and a light's glow added straight into
+// the canvas's pixels, against the same frame from a renderer that blends its textures.
+TEST(WorldDrawing, TintedGroundAndGlowsDrawAsBlendedCopiesDo) {
+  DrawList list = WorldScene();
+  constexpr Color kClay{0.8f, 0.4f, 0.2f, 1};
+  auto ground = MakeTestSprite(SolidTexture(16, 16, kClay, kClay), 4);  // 80 pixels: scaled
+  SpriteView view;
+  view.sprite = ground.get();
+  view.scale = {1, 1, 1};
+  view.color = {0.5f, 0.75f, 1, 1};
+  list.sprites.push_back(view);
+  LightView light;
+  light.range = 1;  // 20 pixels round the middle
+  light.color = {1, 0.8f, 0.2f, 1};
+  list.lights.push_back(light);
+  auto canvas = RenderOnce(list);
+  ASSERT_TRUE(canvas);
+
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 200, 200, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_TRUE(surface);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_TRUE(sdl);
+  {
+    FrameRenderer blended(sdl, testing::TestFonts());
+    FrameSnapshot snapshot;
+    snapshot.CopyFrom(list);
+    blended.Render(snapshot);
+    SDL_RenderFlush(sdl);
+  }
+  int differing = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      Uint8 r, g, b, a;
+      SDL_GetRGBA(*reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
+                                                   y * surface->pitch + x * 4),
+                  surface->format, &r, &g, &b, &a);
+      auto p = testing::Split(canvas->PixelAt(x, y));
+      if (p.r != r || p.g != g || p.b != b) ++differing;
+    }
+  }
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(surface);
+  EXPECT_EQ(differing, 0);
+  // Outside the glow the ground is its colour times the tint, as SDL multiplies them.
+  auto ground00 = testing::Split(canvas->PixelAt(65, 65));
+  EXPECT_EQ(ground00.r, 204 * 128 / 255);
+  EXPECT_EQ(ground00.g, 102 * 191 / 255);
+  EXPECT_EQ(ground00.b, 51);
+  auto middle = testing::Split(canvas->PixelAt(100, 100));
+  EXPECT_GT(middle.r, ground00.r + 40) << "the glow brightens the ground under it";
 }
 
 DrawList UiScene() {
