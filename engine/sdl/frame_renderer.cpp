@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace pa::sdl {
@@ -277,13 +278,19 @@ void FrameRenderer::AddGlow(const Glow& glow, SDL_Rect at) {
   // What SDL has queued goes onto the surface first.
   SDL_RenderFlush(renderer_);
   if (SDL_MUSTLOCK(target_) && SDL_LockSurface(target_) != 0) return;
-  const int bytes = at.w * 4;
   for (int y = 0; y < at.h; ++y) {
     Uint8* d = static_cast<Uint8*>(target_->pixels) + (at.y + y) * target_->pitch + at.x * 4;
-    const Uint8* g = &glow.gain[static_cast<size_t>(y) * bytes];
-    for (int i = 0; i < bytes; ++i) {
-      const unsigned v = d[i] + g[i];
-      d[i] = static_cast<Uint8>(v > 255 ? 255 : v);
+    const Uint8* g = &glow.gain[static_cast<size_t>(y) * at.w * 4];
+    for (int x = 0; x < at.w; ++x, d += 4, g += 4) {
+      // Four bytes added at once, each held at 255: the low seven bits add, the top bit and
+      // what overflows it come back by hand.
+      std::uint32_t a, b;
+      std::memcpy(&a, d, 4);
+      std::memcpy(&b, g, 4);
+      const std::uint32_t sum = ((a & 0x7f7f7f7fu) + (b & 0x7f7f7f7fu)) ^ ((a ^ b) & 0x80808080u);
+      const std::uint32_t carry = ((a & b) | ((a | b) & ~sum)) & 0x80808080u;
+      const std::uint32_t out = sum | (carry >> 7) * 0xffu;
+      std::memcpy(d, &out, 4);
     }
   }
   if (SDL_MUSTLOCK(target_)) SDL_UnlockSurface(target_);

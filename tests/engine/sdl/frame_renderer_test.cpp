@@ -232,6 +232,7 @@ TEST(WorldDrawing, TintedGroundAndGlowsDrawAsBlendedCopiesDo) {
   LightView light;
   light.range = 1;  // 20 pixels round the middle
   light.color = {1, 0.8f, 0.2f, 1};
+  light.intensity = 3;  // bright enough to reach 255 in the middle
   list.lights.push_back(light);
   auto canvas = RenderOnce(list);
   ASSERT_TRUE(canvas);
@@ -267,7 +268,7 @@ TEST(WorldDrawing, TintedGroundAndGlowsDrawAsBlendedCopiesDo) {
   EXPECT_EQ(ground00.g, 102 * 191 / 255);
   EXPECT_EQ(ground00.b, 51);
   auto middle = testing::Split(canvas->PixelAt(100, 100));
-  EXPECT_GT(middle.r, ground00.r + 40) << "the glow brightens the ground under it";
+  EXPECT_EQ(middle.r, 255) << "the glow brightens the ground under it, held at 255";
 }
 
 DrawList UiScene() {
