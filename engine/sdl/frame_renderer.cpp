@@ -66,11 +66,6 @@ FrameRenderer::FrameRenderer(SDL_Renderer* renderer, std::shared_ptr<FontSet> fo
 FrameRenderer::~FrameRenderer() {
   for (auto& [key, t] : textures_)
     SDL_DestroyTexture(t.texture);
-  for (auto& [key, s] : scaled_)
-    SDL_DestroyTexture(s.texture);
-  for (Glow& g : glows_) {
-    if (g.texture) SDL_DestroyTexture(g.texture);
-  }
   if (glow_) SDL_DestroyTexture(glow_);
 }
 
