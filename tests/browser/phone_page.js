@@ -167,6 +167,7 @@ function downloadSize(dir) {
 }
 
 module.exports = {
-  kStepSeconds, fail, options, start, openPhonePage, until, ask, expectScene, expectActive,
+  kStepSeconds, fail, options, start, openPhonePage, until, ask, expectAnswer, expectScene,
+  expectActive,
   number, where, tap, pause, signUpToTheMenu, downloadSize,
 };
