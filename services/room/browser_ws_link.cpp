@@ -5,11 +5,10 @@
 #include <emscripten/websocket.h>
 
 #include <cstring>
-#include <deque>
-#include <optional>
 #include <vector>
 
 #include "services/room/protocol.h"
+#include "services/room/queued_link_events.h"
 #include "services/room/room_client.h"
 
 namespace pa::room {
@@ -53,21 +52,10 @@ class BrowserWsLink final : public ClientLink {
 
   void Poll(Events& events) override {
     if (!s_) return;
-    State* s = s_.get();
-    if (s->up && !s->upTold) {
-      s->upTold = true;
-      events.OnLinkUp();
-    }
-    // A callback may reset the link, and with it this state.
-    while (s_.get() == s && !s->inbox.empty()) {
-      const auto message = std::move(s->inbox.front());
-      s->inbox.pop_front();
-      events.OnLinkMessage(message);
-    }
-    if (s_.get() == s && s->down) {
-      const auto end = *s->down;
+    const State* s = s_.get();
+    if (const auto end = TellQueued(*s_, events, [&] { return s_.get() == s; })) {
       Reset();
-      events.OnLinkDown(end);
+      events.OnLinkDown(*end);
     }
   }
 
@@ -90,13 +78,9 @@ class BrowserWsLink final : public ClientLink {
   std::string describe() const override { return url_; }
 
  private:
-  struct State {
+  struct State : QueuedLinkEvents {
     EMSCRIPTEN_WEBSOCKET_T socket = 0;
-    bool up = false;
-    bool upTold = false;
     bool closing = false;
-    std::optional<LinkEnd> down;
-    std::deque<std::vector<std::uint8_t>> inbox;
   };
 
   static EM_BOOL OnOpen(int, const EmscriptenWebSocketOpenEvent* event, void* data) {

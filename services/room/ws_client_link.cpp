@@ -7,10 +7,10 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
-#include <optional>
 #include <vector>
 
 #include "services/room/protocol.h"
+#include "services/room/queued_link_events.h"
 #include "services/room/room_client.h"
 
 namespace pa::room {
@@ -66,21 +66,10 @@ class WsClientLink final : public ClientLink {
   void Poll(Events& events) override {
     if (!s_) return;
     Run(*s_);
-    State* s = s_.get();
-    if (s->up && !s->upTold) {
-      s->upTold = true;
-      events.OnLinkUp();
-    }
-    // A callback may reset the link, and with it this state.
-    while (s_.get() == s && !s->inbox.empty()) {
-      const auto message = std::move(s->inbox.front());
-      s->inbox.pop_front();
-      events.OnLinkMessage(message);
-    }
-    if (s_.get() == s && s->down && s->inbox.empty()) {
-      const auto end = *s->down;
+    const State* s = s_.get();
+    if (const auto end = TellQueued(*s_, events, [&] { return s_.get() == s; })) {
       s_.reset();
-      events.OnLinkDown(end);
+      events.OnLinkDown(*end);
     }
   }
 
@@ -110,20 +99,16 @@ class WsClientLink final : public ClientLink {
   }
 
  private:
-  struct State {
+  struct State : QueuedLinkEvents {
     asio::io_context io{1};
     tcp::resolver resolver{io};
     websocket::stream<tcp::socket, false> ws{io};
     websocket::response_type response;
     beast::flat_buffer in;
-    std::deque<Bytes> inbox;
     std::deque<Bytes> out;
     Bytes writing;
     bool busy = false;
-    bool up = false;
-    bool upTold = false;
     bool closing = false;
-    std::optional<LinkEnd> down;
   };
 
   static void Run(State& s) {
