@@ -220,9 +220,11 @@ TEST_F(RoomWs, AReaderPastItsBacklogCapIsDroppedAndTheOthersPlayOn) {
   // About 100 KB in all: past what the stalled reader's socket buffers hold plus its cap,
   // and within what a reading player's socket takes in while its game is busy.
   constexpr int kCalls = 110;
+  // Every call is pumped, so the reading players take theirs in as a game does, also on a
+  // busy machine, while the stalled one's backlog grows.
   for (int i = 0; i < kCalls; ++i) {
     alice->client.Rpc(view, "ChatRPC", RpcTarget::Others, {std::int32_t{i}, words});
-    if (i % 10 == 0) PumpFor(playing_, 1ms);
+    PumpFor(playing_, 1ms);
   }
   if (!PumpUntil(
           playing_, [&] { return alice->Saw("gone 3") && bob->Saw("gone 3"); }, 20s)) {
