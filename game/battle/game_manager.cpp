@@ -48,15 +48,17 @@ bool Crowded(pa::Vector2 at, const PlayerObject* ignored) {
 }
 
 // The drawn spawn point unless a character stands on it; then the next free one of the
-// scene's, and with all of them taken the drawn one moved aside a step at a time. `ignored`
-// (the character being placed, when it is there already) does not count.
+// scene's, and with all of them taken the drawn one moved aside a step at a time, forward
+// first: a new character faces left (-x), toward what the scene put within its reach (the
+// event boss), so a step that way keeps it there. `ignored` (the character being placed,
+// when it is there already) does not count.
 pa::Vector2 FreeSpawn(const std::vector<pa::Vector2>& points, std::size_t drawn,
                       const PlayerObject* ignored = nullptr) {
   for (std::size_t i = 0; i < 3; ++i)
     if (const pa::Vector2 at = points[(drawn + i) % 3]; !Crowded(at, ignored)) return at;
   pa::Vector2 at = points[drawn];
   for (int step = 1; step <= 4 && Crowded(at, ignored); ++step)
-    at.x = points[drawn].x + (step % 2 ? 1.f : -1.f) * CROWDED * static_cast<float>((step + 1) / 2);
+    at.x = points[drawn].x + (step % 2 ? -1.f : 1.f) * CROWDED * static_cast<float>((step + 1) / 2);
   return at;
 }
 

@@ -173,12 +173,16 @@ TEST_F(GameManagerTest, ANewCharacterTakesASpawnPointNoOneStandsOnElseStepsAside
             0.4f - 1e-4f)
             << taken << " taken, seed " << seed;
       float nearest = 1e9f;
+      pa::Vector2 from;
       for (pa::Vector2 p : points)
-        nearest = std::min(nearest, distance(at, p));
-      if (taken < points.size())
+        if (distance(at, p) < nearest) nearest = distance(at, p), from = p;
+      if (taken < points.size()) {
         EXPECT_EQ(nearest, 0) << taken << " taken, seed " << seed;  // on a free point itself
-      else
-        EXPECT_LE(nearest, 0.8f + 1e-4f) << "seed " << seed;  // a small step from one
+      } else {
+        // A small step forward (the way it faces, -x), toward what stands in reach.
+        EXPECT_LE(nearest, 0.8f + 1e-4f) << "seed " << seed;
+        EXPECT_LT(at.x, from.x) << "seed " << seed;
+      }
       pa::Object::Destroy(game->Player->gameObject());
       runtime.Step();
     }
