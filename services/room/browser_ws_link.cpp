@@ -9,6 +9,7 @@
 
 #include "services/room/protocol.h"
 #include "services/room/queued_link_events.h"
+#include "services/room/room_address.h"
 #include "services/room/room_client.h"
 
 namespace pa::room {
@@ -76,6 +77,14 @@ class BrowserWsLink final : public ClientLink {
   }
 
   std::string describe() const override { return url_; }
+
+  // The room's owner at the host and port its fleet advertises, over the same scheme and
+  // path: a page behind a TLS proxy goes on through the owner's proxy.
+  std::unique_ptr<ClientLink> To(const std::string& host, std::uint16_t port) const override {
+    auto url = WebSocketUrlTo(url_, RoomAddress{host, port});
+    if (url.empty()) return nullptr;
+    return std::make_unique<BrowserWsLink>(std::move(url));
+  }
 
  private:
   struct State : QueuedLinkEvents {

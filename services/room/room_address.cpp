@@ -55,6 +55,22 @@ bool IsWebSocketUrl(std::string_view text) {
          (text.starts_with("wss://") && text.size() > 6);
 }
 
+std::string WebSocketUrlTo(std::string_view url, const RoomAddress& to) {
+  if (!IsWebSocketUrl(url)) return {};
+  const auto scheme = url.substr(0, url.find("://") + 3);
+  const auto rest = url.substr(scheme.size());
+  // The authority ends at the path, the query or the fragment, whichever comes first.
+  const auto end = rest.find_first_of("/?#");
+  std::string_view tail = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
+  // A fragment is never sent to the server.
+  tail = tail.substr(0, tail.find('#'));
+  std::string out(scheme);
+  out += to.host + ":" + std::to_string(to.port);
+  if (!tail.starts_with('/')) out += '/';
+  out += tail;
+  return out;
+}
+
 bool IsWsRoomAddress(std::string_view text) {
   return text.starts_with(kWsScheme);
 }

@@ -28,6 +28,11 @@ bool ParseWsRoomAddress(std::string_view text, RoomAddress& out, std::string& er
 // A page's room address: ws:// or wss:// and the rest as the browser reads it (a TLS proxy's
 // host and path, e.g. "wss://play.example.org/room").
 bool IsWebSocketUrl(std::string_view text);
+// The page's address moved to another server of its fleet, `to` as the fleet advertises its
+// WebSocket listener: the scheme stays (a page behind TLS keeps wss://, and a page served over
+// https may open nothing else), and so do the path and query the page's proxy forwards, so
+// every process's proxy answers at the same path. Empty when `url` is no WebSocket URL.
+std::string WebSocketUrlTo(std::string_view url, const RoomAddress& to);
 
 // Several servers of one fleet, "ADDR:PORT,ADDR:PORT,...", tried in turn by a client.
 bool ParseRoomAddressList(std::string_view text, std::vector<RoomAddress>& out, std::string& error);

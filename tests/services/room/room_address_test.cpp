@@ -80,6 +80,33 @@ TEST(RoomAddress, AWebSocketAddressIsWsAndAnAddressWithARealPort) {
   }
 }
 
+// A page handed to another process of its fleet keeps its scheme and the path its proxy
+// forwards; only the host and port become the owner's.
+TEST(RoomAddress, APageAddressMovesToTheOwnersHostAndPortAndKeepsTheRest) {
+  struct Case {
+    const char* url;
+    const char* host;
+    std::uint16_t port;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"ws://127.0.0.1:5056", "127.0.0.1", 6001, "ws://127.0.0.1:6001/"},
+      {"ws://127.0.0.1:5056/", "10.0.0.2", 7000, "ws://10.0.0.2:7000/"},
+      {"wss://play.example.org/room", "room2.example.org", 443, "wss://room2.example.org:443/room"},
+      {"wss://play.example.org:8443/room/a?v=2", "b.example.org", 9443,
+       "wss://b.example.org:9443/room/a?v=2"},
+      {"wss://[::1]:443/room", "room3.example.org", 443, "wss://room3.example.org:443/room"},
+      {"ws://127.0.0.1:5056?v=2", "127.0.0.1", 6001, "ws://127.0.0.1:6001/?v=2"},
+      {"wss://play.example.org/room#top", "a.example.org", 443, "wss://a.example.org:443/room"},
+      {"wss://play.example.org#top", "a.example.org", 443, "wss://a.example.org:443/"},
+      {"127.0.0.1:5056", "127.0.0.1", 6001, ""},
+      {"http://play.example.org/room", "a.example.org", 443, ""},
+      {"wss://", "a.example.org", 443, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WebSocketUrlTo(c.url, RoomAddress{c.host, c.port}), c.want) << c.url;
+}
+
 TEST(RoomAddress, ReadsAListOfServersAndADirectoryUrl) {
   std::vector<RoomAddress> list;
   std::string error;
