@@ -5,6 +5,7 @@
 // The game's data folder (preferences with the encrypted account, the embedded database).
 const kDataDir = '/data';
 const kMaxFailedSyncs = 5;
+const kNoSuchFile = 44;  // Emscripten's ENOENT
 
 const pageState = {
   persistent: false,  // the data folder lives in IndexedDB
@@ -38,9 +39,10 @@ function syncData() {
   FS.syncfs(false, (err) => {
     pageState.syncing = false;
     if (err) {
-      // A file the game replaced while the copy was under way fails that copy; the next one
-      // sees the folder as it is now. Only a copy that keeps failing means no storage.
-      if (++pageState.failures >= kMaxFailedSyncs) {
+      // A file the game removed while the copy was under way (a database journal at its
+      // commit, a replaced file) fails that copy; the next one sees the folder as it is now, so
+      // that is no fault of the storage. Only a copy that keeps failing otherwise means none.
+      if (err.errno !== kNoSuchFile && ++pageState.failures >= kMaxFailedSyncs) {
         showStorageProblem(err);
         return;
       }
@@ -58,20 +60,31 @@ function inDataDir(path) {
 }
 
 // A write is finished when its file is closed (the preferences), renamed into place (their
-// atomic replace) or when a journal is deleted (the database's commit): copy then.
+// atomic replace) or when a journal is deleted (the database's commit): copy then, once the
+// game's step is over. Listed inside the call, the folder would still hold what the step is
+// about to remove (the database closes its journal just before deleting it).
 function watchDataWrites() {
+  let scheduled = false;
+  const syncSoon = () => {
+    if (scheduled) return;
+    scheduled = true;
+    setTimeout(() => {
+      scheduled = false;
+      syncData();
+    }, 0);
+  };
   const close = FS.close;
   FS.close = function (stream) {
     const wrote = stream && inDataDir(stream.path) && (stream.flags & 3) !== 0;
     const result = close.apply(this, arguments);
-    if (wrote) syncData();
+    if (wrote) syncSoon();
     return result;
   };
   for (const name of ['rename', 'unlink']) {
     const inner = FS[name];
     FS[name] = function (path) {
       const result = inner.apply(this, arguments);
-      if (inDataDir(path)) syncData();
+      if (inDataDir(path)) syncSoon();
       return result;
     };
   }
