@@ -13,15 +13,8 @@ namespace pa {
 
 using A = ComponentAccess;
 
-namespace {
-struct Words {
-  std::vector<std::string> words;
-  std::string error;
-};
-
-// Splits on blanks; "double quotes" keep blanks, \" and \\ escape inside them.
-Words Split(const std::string& line) {
-  Words out;
+bool SplitDriverLine(const std::string& line, std::vector<std::string>& words, std::string& error) {
+  words.clear();
   std::size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
@@ -43,17 +36,19 @@ Words Split(const std::string& line) {
         }
       }
       if (!closed) {
-        out.error = "unclosed quote";
-        return out;
+        error = "unclosed quote";
+        return false;
       }
     } else {
       while (i < line.size() && line[i] != ' ' && line[i] != '\t')
         w += line[i++];
     }
-    out.words.push_back(std::move(w));
+    words.push_back(std::move(w));
   }
-  return out;
+  return true;
 }
+
+namespace {
 
 bool ParseInt(const std::string& s, int& v) {
   const char* e = s.data() + s.size();
@@ -185,9 +180,10 @@ bool AutomationDriver::Execute(const std::string& line, int lineNumber, int& exi
     return false;
   };
 
-  Words parsed = Split(line);
-  if (!parsed.error.empty()) return failed(parsed.error, 2);
-  const std::string& name = parsed.words[0];
+  std::vector<std::string> words;
+  std::string error;
+  if (!SplitDriverLine(line, words, error)) return failed(error, 2);
+  const std::string& name = words[0];
   const auto commands = DriverCommands();
   const auto command = std::find_if(commands.begin(), commands.end(),
                                     [&](const DriverCommand& c) { return c.name == name; });
@@ -195,7 +191,7 @@ bool AutomationDriver::Execute(const std::string& line, int lineNumber, int& exi
   if (runtime_.quitRequested() && !(known && command->afterQuit))
     return failed("the application has quit", 1);
   if (!known) return failed("unknown command " + name, 2);
-  DriverCall call(runtime_, out_, command->usage, std::move(parsed.words));
+  DriverCall call(runtime_, out_, command->usage, std::move(words));
   if (command->run(call)) return true;
   return failed(call.failure(), call.exitCode());
 }

@@ -71,6 +71,10 @@ struct DriverCommand {
   bool afterQuit = false;
 };
 
+// A script line's words: split on blanks, a "quoted word" keeps its blanks (\" and \\ escape
+// inside quotes). False, with `error` saying why, when a quote is left open.
+bool SplitDriverLine(const std::string& line, std::vector<std::string>& words, std::string& error);
+
 // Every command of the driver, in the order README.md lists them.
 std::span<const DriverCommand> DriverCommands();
 // The command table as text: usage, then what the command does.

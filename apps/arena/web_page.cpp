@@ -46,10 +46,10 @@ constexpr std::string_view kInspections[] = {"scene", "text", "value", "active"}
 extern "C" EMSCRIPTEN_KEEPALIVE const char* pa_page_inspect(const char* line) {
   using namespace pa;
   static std::string answer;
-  std::istringstream in(line ? line : "");
+  // Words as in a script: a "quoted word" keeps its blanks ("@plate=Lv.1 Bob").
   std::vector<std::string> words;
-  for (std::string word; in >> word;)
-    words.push_back(word);
+  std::string error;
+  if (!SplitDriverLine(line ? line : "", words, error)) return (answer = "fail " + error).c_str();
   if (words.empty() || !arena::gRuntime) return (answer = "fail nothing to inspect").c_str();
   std::ostringstream out;
   if (words[0] == "frame" && words.size() == 1) {

@@ -108,10 +108,14 @@ async function expectAnswer(page, line, want, seconds = kStepSeconds) {
   }, [line, want], seconds);
 }
 
+// One word of an inspection line, quoted as in a script when it holds a blank
+// ('@plate=Lv.1 Bob'); the answer names it unquoted.
+const word = (w) => (/[\s"]/.test(w) ? `"${w.replace(/[\\"]/g, '\\$&')}"` : w);
+
 const expectScene = (page, name, seconds) =>
     expectAnswer(page, 'scene', `ok scene ${name}`, seconds);
 const expectActive = (page, p, want, seconds) =>
-    expectAnswer(page, `active ${p}`, `ok active ${p} ${want}`, seconds);
+    expectAnswer(page, `active ${word(p)}`, `ok active ${p} ${want}`, seconds);
 
 // The last word of an answer as a number ("ok value @Name=Hero x 12.5" -> 12.5).
 const number = (answer) => Number(String(answer).split(' ').pop());
@@ -125,7 +129,7 @@ async function where(page, p) {
     const [x, y, w, h] = r.slice(3).split(' ').map(Number);
     const box = Module.canvas.getBoundingClientRect();
     return {x: box.left + x * box.width / w, y: box.top + (h - y) * box.height / h};
-  }, p);
+  }, word(p));
 }
 
 async function tap(page, p) {
@@ -167,7 +171,7 @@ function downloadSize(dir) {
 }
 
 module.exports = {
-  kStepSeconds, fail, options, start, openPhonePage, until, ask, expectAnswer, expectScene,
+  kStepSeconds, fail, options, start, openPhonePage, until, ask, word, expectAnswer, expectScene,
   expectActive,
   number, where, tap, pause, signUpToTheMenu, downloadSize,
 };
