@@ -6,6 +6,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
+const {spawn} = require('child_process');
 const {serve} = require('../../tools/web/serve.js');
 
 const kStepSeconds = 30;  // any one wait for the game
@@ -140,6 +141,45 @@ async function tap(page, p) {
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The programs a test starts besides the browser (servers, native players), their output kept;
+// `endPrograms` kills every one still running.
+const programs = [];
+function run(program, argv, input) {
+  const child = spawn(program, argv, {stdio: ['pipe', 'pipe', 'pipe']});
+  child.output = '';
+  child.printed = '';  // standard output alone
+  child.stdout.on('data', (d) => { child.output += d; child.printed += d; });
+  child.stderr.on('data', (d) => { child.output += d; });
+  if (input !== undefined) child.stdin.end(input);
+  programs.push(child);
+  return child;
+}
+function endPrograms() {
+  for (const c of programs)
+    if (c.exitCode === null && c.signalCode === null) c.kill('SIGKILL');
+}
+
+// Waits until `probe` (plain or async) returns a truthy value, or fails saying `what`.
+async function waitFor(what, probe, seconds) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    const v = await probe();
+    if (v) return v;
+    if (Date.now() > deadline) fail(`${what}: not within ${seconds} s`);
+    await pause(100);
+  }
+}
+
+// A native player's first start as a script: its name, then Battle until it is in the room.
+function nativeToBattle(name) {
+  return [
+    'expect-scene title 10', 'tap Canvas/Screen', 'tap Canvas/Screen', 'expect-scene create 30',
+    'expect-active AppManager/LoadCanvas/Raycast false 10', `type Canvas/NameField ${name}`,
+    'expect-scene setting 30', 'expect-active Canvas/MainMenu/Menus/TopMenu true 15', 'wait 1',
+    'tap Canvas/MainMenu/Menus/TopMenu/BattleButton', 'expect-scene game 10',
+    'expect-value GameManager room = Battle 20'];
+}
+
 // From the page opened to the menu of a new character named `name`.
 async function signUpToTheMenu(page, name, shots) {
   await expectScene(page, 'title');
@@ -173,5 +213,6 @@ function downloadSize(dir) {
 module.exports = {
   kStepSeconds, fail, options, start, openPhonePage, until, ask, word, expectAnswer, expectScene,
   expectActive,
-  number, where, tap, pause, signUpToTheMenu, downloadSize,
+  number, where, tap, pause, run, endPrograms, waitFor, nativeToBattle, signUpToTheMenu,
+  downloadSize,
 };
