@@ -1,7 +1,11 @@
 #include "services/room/ws_listener.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <spdlog/spdlog.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,11 +16,14 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
 
 #include "services/room/protocol.h"
+#include "services/room/ws_frames.h"
 
 namespace pa::room {
 namespace {
@@ -77,47 +84,88 @@ bool MergeStates(Bytes& pending, std::span<const std::uint8_t> newer) {
 }  // namespace
 
 struct WsListener::Impl {
-  enum class Phase { Handshake, Open, Closing, Gone };
-
-  struct Conn {
-    explicit Conn(tcp::socket socket) : ws(std::move(socket)) {}
+  // The upgrade, on Beast: it reads and checks the request and answers it. Its state (Beast's
+  // stream alone is over two kilobytes) lives only until the connection is open.
+  struct Handshake {
+    explicit Handshake(tcp::socket socket) : ws(std::move(socket)) {}
     websocket::stream<tcp::socket, false> ws;  // no compression: small binary messages
     std::uint32_t handle = 0;
-    int id = -1;  // RoomCore's, once the handshake is done
-    Phase phase = Phase::Handshake;
-    PeerAddress address;
-    RoomClock::time_point handshakeDeadline;
+    RoomClock::time_point deadline;
     beast::flat_buffer in;
     std::optional<http::request_parser<http::empty_body>> parser;
     std::optional<http::request<http::empty_body>> request;
     std::optional<http::response<http::string_body>> refusal;
-    // In order, behind the message being written; a vector, since a deque costs half a
-    // kilobyte before it holds anything.
+    bool over = false;  // released: a late handler does nothing
+  };
+  using HandshakePtr = std::shared_ptr<Handshake>;
+
+  enum class Phase { Handshake, Open, Closing, Dropped };
+
+  // An open connection is its socket, read and written without blocking from the loop's
+  // readiness list: what it holds between messages is what its player has not yet sent or
+  // taken in, nothing else.
+  struct Conn {
+    explicit Conn(std::size_t maxMessage) : frames(maxMessage) {}
+    ~Conn() {
+      if (fd >= 0) ::close(fd);
+    }
+    Conn(const Conn&) = delete;
+    Conn& operator=(const Conn&) = delete;
+
+    Phase phase = Phase::Handshake;
+    int fd = -1;  // once open
+    int id = -1;  // RoomCore's, once open
+    std::uint32_t handle = 0;
+    PeerAddress address;
+    HandshakePtr handshake;  // until open
+    RoomClock::time_point lastHeard;
+    RoomClock::time_point closeBy;  // closing: the end comes by then, answered or not
+    WsFrameReader frames;
+    Bytes input;    // the start of a frame that a later read completes
+    Bytes writing;  // framed bytes the socket has not taken yet, from `written` on
+    std::size_t written = 0;
+    // Messages behind `writing`, in order; a vector, since a deque costs half a kilobyte
+    // before it holds anything.
     std::vector<Bytes> reliable;
     std::size_t reliableNext = 0;
-    Bytes state;    // the newest unsent states, one batch
-    Bytes writing;  // handed to the socket
-    bool busy = false;
+    Bytes state;             // the newest unsent states, one batch
+    std::size_t queued = 0;  // bytes of the two above
+    bool pinged = false;
+    bool watchingWrites = false;
     bool closeWhenSent = false;
-    std::size_t backlog = 0;  // bytes of the three above
+    bool closeSent = false;
   };
-  using ConnPtr = std::shared_ptr<Conn>;
 
   RoomCore& core;
   WsListener& transport;
   const ServerSettings& settings;
+  const RoomClock::duration sweepPeriod;
   asio::io_context io{1};
   tcp::acceptor acceptor{io};
   std::optional<asio::posix::stream_descriptor> other;
   bool otherWatched = false;
-  std::vector<ConnPtr> conns;  // by handle; null where free
+  // Open connections' sockets, level-triggered, by handle; the loop waits on it through Asio.
+  std::optional<asio::posix::stream_descriptor> open;
+  bool openWatched = false;
+  std::vector<epoll_event> ready = std::vector<epoll_event>(512);
+  // Every read goes here first: the loop is one thread and hands each message on at once.
+  Bytes readBuffer;
+  std::vector<std::unique_ptr<Conn>> conns;  // by handle; null where free
   std::vector<std::uint32_t> freeHandles;
+  std::vector<std::uint32_t> dropped;  // sockets closed by a write; released after the pass
   RoomClock::time_point nextSweep;
   WsMetrics metrics;
 
-  Impl(RoomCore& c, WsListener& t) : core(c), transport(t), settings(c.settings()) {}
+  Impl(RoomCore& c, WsListener& t)
+      : core(c),
+        transport(t),
+        settings(c.settings()),
+        // A dead connection is noticed within a tenth of the time-out of its last word.
+        sweepPeriod(std::clamp<RoomClock::duration>(
+            std::chrono::milliseconds(settings.timeoutMs / 10), std::chrono::milliseconds(10),
+            std::chrono::seconds(1))) {}
 
-  // ---- connections ----
+  // ---- handshakes ----
 
   void Accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
@@ -145,26 +193,28 @@ struct WsListener::Impl {
       handle = static_cast<std::uint32_t>(conns.size());
       conns.emplace_back();
     }
-    auto conn = std::make_shared<Conn>(std::move(socket));
-    conns[handle] = conn;
+    auto& conn = *(conns[handle] = std::make_unique<Conn>(settings.maxPayload));
     ++metrics.connections;
-    conn->handle = handle;
+    conn.handle = handle;
     if (remote.address().is_v4())
-      conn->address = PeerAddress{htonl(remote.address().to_v4().to_uint()), remote.port()};
-    conn->handshakeDeadline = RoomClock::now() + std::chrono::milliseconds(settings.helloTimeoutMs);
-    conn->parser.emplace();
-    conn->parser->header_limit(8 * 1024);
-    conn->parser->body_limit(0);
-    http::async_read(conn->ws.next_layer(), conn->in, *conn->parser,
-                     [this, conn](beast::error_code e, std::size_t) { OnRequest(conn, e); });
+      conn.address = PeerAddress{htonl(remote.address().to_v4().to_uint()), remote.port()};
+    auto hs = conn.handshake = std::make_shared<Handshake>(std::move(socket));
+    hs->handle = handle;
+    hs->deadline = RoomClock::now() + std::chrono::milliseconds(settings.helloTimeoutMs);
+    hs->parser.emplace();
+    hs->parser->header_limit(8 * 1024);
+    hs->parser->body_limit(0);
+    http::async_read(hs->ws.next_layer(), hs->in, *hs->parser,
+                     [this, hs](beast::error_code e, std::size_t) { OnRequest(hs, e); });
   }
 
-  void OnRequest(const ConnPtr& conn, beast::error_code ec) {
-    if (conn->phase == Phase::Gone) return;
+  void OnRequest(const HandshakePtr& hs, beast::error_code ec) {
+    if (hs->over) return;
+    auto& conn = *conns[hs->handle];
     if (ec) return Release(conn);
-    conn->request = conn->parser->release();
-    conn->parser.reset();
-    const auto& req = *conn->request;
+    hs->request = hs->parser->release();
+    hs->parser.reset();
+    const auto& req = *hs->request;
     if (!websocket::is_upgrade(req))
       return Refuse(conn, http::status::upgrade_required, "this port speaks WebSocket only");
     // A browser names the page that opens the socket; tools and native clients name none.
@@ -179,145 +229,334 @@ struct WsListener::Impl {
     if (!Offers({offered.data(), offered.size()}, kWebSocketSubprotocol))
       return Refuse(conn, http::status::bad_request,
                     std::string("the subprotocol must be ") + kWebSocketSubprotocol);
-    conn->ws.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
+    hs->ws.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
       res.set(http::field::sec_websocket_protocol, kWebSocketSubprotocol);
       res.set(http::field::server, "arena-room");
     }));
-    websocket::stream_base::timeout timeout;
-    timeout.handshake_timeout = std::chrono::milliseconds(settings.helloTimeoutMs);
-    timeout.idle_timeout = std::chrono::milliseconds(settings.timeoutMs);
-    timeout.keep_alive_pings = true;  // a ping at half the idle time; silence past it ends it
-    conn->ws.set_option(timeout);
-    // Larger messages end the connection: a stream cannot skip them unread as ENet does.
-    conn->ws.read_message_max(settings.maxPayload);
-    conn->ws.auto_fragment(false);
-    conn->ws.binary(true);
-    conn->ws.async_accept(*conn->request,
-                          [this, conn](beast::error_code e) { OnAccepted(conn, e); });
+    hs->ws.async_accept(*hs->request, [this, hs](beast::error_code e) { OnAccepted(hs, e); });
   }
 
-  void Refuse(const ConnPtr& conn, http::status status, std::string reason) {
+  void Refuse(Conn& conn, http::status status, std::string reason) {
     ++metrics.refusedHandshakes;
-    spdlog::info("room: ws refused {}: {}", conn->address.Text(), reason);
-    auto& res = conn->refusal.emplace(status, 11);
+    spdlog::info("room: ws refused {}: {}", conn.address.Text(), reason);
+    const auto& hs = conn.handshake;
+    auto& res = hs->refusal.emplace(status, 11);
     res.set(http::field::server, "arena-room");
     res.set(http::field::content_type, "text/plain; charset=utf-8");
     res.keep_alive(false);
     res.body() = std::move(reason) + "\n";
     res.prepare_payload();
-    http::async_write(conn->ws.next_layer(), res, [this, conn](beast::error_code, std::size_t) {
+    http::async_write(hs->ws.next_layer(), res, [this, hs](beast::error_code, std::size_t) {
+      if (hs->over) return;
       beast::error_code ignored;
-      conn->ws.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
-      Release(conn);
+      hs->ws.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
+      Release(*conns[hs->handle]);
     });
   }
 
-  void OnAccepted(const ConnPtr& conn, beast::error_code ec) {
-    if (conn->phase == Phase::Gone) return;
+  // Beast has answered: from here on the socket is ours, and Beast's state goes.
+  void OnAccepted(const HandshakePtr& hs, beast::error_code ec) {
+    if (hs->over) return;
+    auto& conn = *conns[hs->handle];
     if (ec) return Release(conn);
-    conn->request.reset();
-    conn->in.clear();
-    conn->in.shrink_to_fit();
-    conn->in.max_size(settings.maxPayload);  // no message is larger
-    conn->phase = Phase::Open;
-    conn->id = core.Open(transport, conn->handle, conn->address);
-    Read(conn);
+    conn.fd = hs->ws.next_layer().release(ec);
+    if (ec || ::fcntl(conn.fd, F_SETFL, ::fcntl(conn.fd, F_GETFL) | O_NONBLOCK) != 0)
+      return Release(conn);
+    epoll_event watch{};
+    watch.events = EPOLLIN;
+    watch.data.u32 = conn.handle;
+    if (::epoll_ctl(open->native_handle(), EPOLL_CTL_ADD, conn.fd, &watch) != 0)
+      return Release(conn);
+    // What the client sent behind its request (it should have waited for the answer).
+    const auto early = hs->in.cdata();
+    conn.input.assign(static_cast<const std::uint8_t*>(early.data()),
+                      static_cast<const std::uint8_t*>(early.data()) + early.size());
+    hs->over = true;
+    conn.handshake.reset();
+    conn.phase = Phase::Open;
+    conn.lastHeard = RoomClock::now();
+    conn.id = core.Open(transport, conn.handle, conn.address);
+    if (!conn.input.empty()) Consume(conn, 0, conn.lastHeard);
   }
 
-  void Read(const ConnPtr& conn) {
-    conn->ws.async_read(conn->in, [this, conn](beast::error_code ec, std::size_t) {
-      if (conn->phase == Phase::Gone) return;
-      if (ec) return Release(conn);
-      // A text message is no message of ours; RoomCore drops it as malformed.
-      const auto data = conn->in.cdata();
-      core.Receive(conn->id, {static_cast<const std::uint8_t*>(data.data()), data.size()},
-                   RoomClock::now());
-      conn->in.consume(conn->in.size());
-      Read(conn);
-    });
+  // ---- open connections ----
+
+  // Runs what the open sockets have ready; each is read once, and one still ready is read
+  // again on the next pass.
+  void ServeReady() {
+    const auto now = RoomClock::now();
+    for (int round = 0; round < 4; ++round) {
+      const int n =
+          ::epoll_wait(open->native_handle(), ready.data(), static_cast<int>(ready.size()), 0);
+      for (int i = 0; i < n; ++i) {
+        const auto& event = ready[static_cast<std::size_t>(i)];
+        auto* conn = conns[event.data.u32].get();
+        if (!conn || conn->fd < 0) continue;
+        if (event.events & EPOLLOUT) Flush(*conn);
+        if (conn->fd >= 0 && (event.events & (EPOLLIN | EPOLLHUP | EPOLLERR))) ReadFrom(*conn, now);
+      }
+      if (n < static_cast<int>(ready.size())) break;
+    }
+  }
+
+  void ReadFrom(Conn& conn, RoomClock::time_point now) {
+    const std::size_t have = conn.input.size();
+    const auto n = ::recv(conn.fd, readBuffer.data() + have, readBuffer.size() - have, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (n <= 0) return Release(conn);  // gone, or shut by the client
+    conn.lastHeard = now;
+    conn.pinged = false;
+    Consume(conn, static_cast<std::size_t>(n), now);
+  }
+
+  // Hands on the whole frames of the connection's kept bytes and `fresh` new ones at
+  // readBuffer's `input.size()`; keeps the start of a frame still to come.
+  void Consume(Conn& conn, std::size_t fresh, RoomClock::time_point now) {
+    const std::size_t have = conn.input.size();
+    if (have > 0) std::memcpy(readBuffer.data(), conn.input.data(), have);
+    std::span<std::uint8_t> rest(readBuffer.data(), have + fresh);
+    bool closed = false;
+    while (auto frame = conn.frames.Next(rest)) {
+      switch (frame->opcode) {
+        case WsOpcode::Binary:
+        case WsOpcode::Text:  // no message of ours: RoomCore drops it as malformed
+          if (conn.phase == Phase::Open) core.Receive(conn.id, frame->payload, now);
+          break;
+        case WsOpcode::Ping:
+          SendControl(conn, WsOpcode::Pong, frame->payload);
+          break;
+        case WsOpcode::Close:
+          // The client's code goes back (a code is two bytes; the reason is not needed).
+          if (!conn.closeSent)
+            SendControl(conn, WsOpcode::Close,
+                        frame->payload.first(std::min<std::size_t>(frame->payload.size(), 2)));
+          closed = true;
+          break;
+        default:
+          break;
+      }
+      if (closed || conn.phase == Phase::Dropped) break;
+    }
+    if (conn.phase == Phase::Dropped) return;
+    if (closed) return Release(conn);
+    if (const auto code = conn.frames.fault()) {
+      spdlog::info("room: ws {} broke the framing: closing with {}", conn.address.Text(), code);
+      conn.input = {};
+      if (conn.closeSent) return;
+      DropQueues(conn);
+      SendClose(conn, code);
+      // The close frame first, then the end: a client that breaks the rules is read no more.
+      if (conn.fd >= 0) ::shutdown(conn.fd, SHUT_WR);
+      return;
+    }
+    if (rest.empty())
+      conn.input = {};
+    else
+      conn.input.assign(rest.begin(), rest.end());
   }
 
   // The connection is over, whichever way: the room hears it leave, the handle is free.
-  void Release(const ConnPtr& conn) {
-    if (conn->phase == Phase::Gone) return;
-    conn->phase = Phase::Gone;
-    beast::error_code ignored;
-    conn->ws.next_layer().close(ignored);
-    conn->reliable = {};
-    conn->reliableNext = 0;
-    conn->state = Bytes{};
-    conns[conn->handle].reset();
-    freeHandles.push_back(conn->handle);
+  void Release(Conn& conn) {
+    if (conn.handshake) {
+      conn.handshake->over = true;
+      beast::error_code ignored;
+      conn.handshake->ws.next_layer().close(ignored);
+    }
+    CloseSocket(conn);
+    const auto id = conn.id;
+    const auto handle = conn.handle;
+    conns[handle].reset();
+    freeHandles.push_back(handle);
     --metrics.connections;
-    if (conn->id >= 0) core.Closed(std::exchange(conn->id, -1));
+    if (id >= 0) core.Closed(id);
+  }
+
+  void CloseSocket(Conn& conn) {
+    if (conn.fd < 0) return;
+    ::epoll_ctl(open->native_handle(), EPOLL_CTL_DEL, conn.fd, nullptr);
+    ::close(conn.fd);
+    conn.fd = -1;
+  }
+
+  // A socket that failed in a write, or a player past its cap: closed at once, released
+  // once the pass is over (the room may be sending to it as we speak).
+  void Drop(Conn& conn) {
+    if (conn.phase == Phase::Dropped) return;
+    CloseSocket(conn);
+    DropQueues(conn);
+    conn.input = {};
+    conn.phase = Phase::Dropped;
+    dropped.push_back(conn.handle);
+  }
+
+  void ReleaseDropped() {
+    for (const auto handle : std::exchange(dropped, {})) {
+      if (conns[handle] && conns[handle]->phase == Phase::Dropped) Release(*conns[handle]);
+    }
+  }
+
+  void Sweep(RoomClock::time_point now) {
+    const auto timeout = std::chrono::milliseconds(settings.timeoutMs);
+    for (std::size_t i = 0; i < conns.size(); ++i) {
+      auto* conn = conns[i].get();
+      if (!conn || conn->phase == Phase::Dropped) continue;
+      if (conn->phase == Phase::Handshake) {
+        // A connection that never finishes its handshake holds a socket for nothing.
+        if (now > conn->handshake->deadline) {
+          ++metrics.refusedHandshakes;
+          Release(*conn);
+        }
+        continue;
+      }
+      const auto silent = now - conn->lastHeard;
+      if (silent >= timeout || (conn->phase == Phase::Closing && now >= conn->closeBy)) {
+        Release(*conn);
+      } else if (silent >= timeout / 2 && !conn->pinged && conn->phase == Phase::Open) {
+        // A live client answers at once; silence until the time-out ends it.
+        conn->pinged = true;
+        SendControl(*conn, WsOpcode::Ping, {});
+      }
+    }
   }
 
   // ---- writing ----
 
-  void Write(const ConnPtr& conn, Bytes message) {
-    conn->writing = std::move(message);
-    conn->busy = true;
-    conn->ws.async_write(asio::buffer(conn->writing),
-                         [this, conn](beast::error_code ec, std::size_t) {
-                           conn->busy = false;
-                           conn->backlog -= conn->writing.size();
-                           conn->writing = Bytes{};
-                           if (ec || conn->phase == Phase::Gone) return;  // the read side ends it
-                           WriteNext(conn);
-                         });
+  std::size_t Backlog(const Conn& conn) const {
+    return conn.writing.size() - conn.written + conn.queued;
   }
 
-  void WriteNext(const ConnPtr& conn) {
-    if (conn->reliableNext < conn->reliable.size()) {
-      auto next = std::move(conn->reliable[conn->reliableNext++]);
-      if (conn->reliableNext == conn->reliable.size()) {
-        conn->reliable.clear();
-        conn->reliableNext = 0;
-      } else if (conn->reliableNext >= 64 && conn->reliableNext * 2 >= conn->reliable.size()) {
-        // A queue that never quite empties drops what it has written now and then.
-        conn->reliable.erase(
-            conn->reliable.begin(),
-            conn->reliable.begin() + static_cast<std::ptrdiff_t>(conn->reliableNext));
-        conn->reliableNext = 0;
+  // Sends one frame, or what of it the socket takes: the rest waits in `writing`, which
+  // must be empty.
+  void SendFrame(Conn& conn, WsOpcode opcode, std::span<const std::uint8_t> payload) {
+    std::uint8_t header[10];
+    const auto headerSize = WsFrameHeader(opcode, payload.size(), header);
+    iovec parts[2] = {{header, headerSize},
+                      {const_cast<std::uint8_t*>(payload.data()), payload.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = payload.empty() ? 1 : 2;
+    auto n = ::sendmsg(conn.fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return Drop(conn);
+      n = 0;
+    }
+    const auto sent = static_cast<std::size_t>(n);
+    if (sent == headerSize + payload.size()) return;
+    if (sent < headerSize) conn.writing.assign(header + sent, header + headerSize);
+    const auto from = sent > headerSize ? sent - headerSize : 0;
+    conn.writing.insert(conn.writing.end(), payload.begin() + static_cast<std::ptrdiff_t>(from),
+                        payload.end());
+    conn.written = 0;
+    WatchWrites(conn, true);
+  }
+
+  // A control frame goes behind what is being written, before the queued messages.
+  void SendControl(Conn& conn, WsOpcode opcode, std::span<const std::uint8_t> payload) {
+    if (conn.fd < 0) return;
+    if (conn.writing.empty()) return SendFrame(conn, opcode, payload);
+    std::uint8_t header[10];
+    const auto headerSize = WsFrameHeader(opcode, payload.size(), header);
+    conn.writing.insert(conn.writing.end(), header, header + headerSize);
+    conn.writing.insert(conn.writing.end(), payload.begin(), payload.end());
+  }
+
+  void SendClose(Conn& conn, std::uint16_t code) {
+    const std::uint8_t payload[2] = {static_cast<std::uint8_t>(code >> 8),
+                                     static_cast<std::uint8_t>(code)};
+    if (conn.phase != Phase::Closing) StartClosing(conn);
+    conn.closeWhenSent = false;
+    conn.closeSent = true;
+    SendControl(conn, WsOpcode::Close, payload);
+  }
+
+  // What is queued still goes, and the client's answer to our close is awaited, a few
+  // seconds at most.
+  void StartClosing(Conn& conn) {
+    conn.phase = Phase::Closing;
+    conn.closeBy = RoomClock::now() + std::chrono::milliseconds(settings.helloTimeoutMs);
+  }
+
+  void WatchWrites(Conn& conn, bool on) {
+    if (conn.watchingWrites == on || conn.fd < 0) return;
+    conn.watchingWrites = on;
+    epoll_event watch{};
+    watch.events = on ? EPOLLIN | EPOLLOUT : EPOLLIN;
+    watch.data.u32 = conn.handle;
+    ::epoll_ctl(open->native_handle(), EPOLL_CTL_MOD, conn.fd, &watch);
+  }
+
+  // The socket takes more: what was left of a frame, then the queued messages in order.
+  void Flush(Conn& conn) {
+    while (conn.fd >= 0) {
+      if (!conn.writing.empty()) {
+        const auto n = ::send(conn.fd, conn.writing.data() + conn.written,
+                              conn.writing.size() - conn.written, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+          if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) Drop(conn);
+          return;
+        }
+        conn.written += static_cast<std::size_t>(n);
+        if (conn.written < conn.writing.size()) return;
+        conn.writing = Bytes{};
+        conn.written = 0;
       }
-      return Write(conn, std::move(next));
+      Bytes next;
+      if (conn.reliableNext < conn.reliable.size()) {
+        next = std::move(conn.reliable[conn.reliableNext++]);
+        if (conn.reliableNext == conn.reliable.size()) {
+          conn.reliable = {};
+          conn.reliableNext = 0;
+        } else if (conn.reliableNext >= 64 && conn.reliableNext * 2 >= conn.reliable.size()) {
+          // A queue that never quite empties drops what it has written now and then.
+          conn.reliable.erase(
+              conn.reliable.begin(),
+              conn.reliable.begin() + static_cast<std::ptrdiff_t>(conn.reliableNext));
+          conn.reliableNext = 0;
+        }
+      } else if (!conn.state.empty()) {
+        next = std::exchange(conn.state, Bytes{});
+      } else {
+        break;
+      }
+      conn.queued -= next.size();
+      SendFrame(conn, WsOpcode::Binary, next);
+      if (!conn.writing.empty()) return;
     }
-    if (!conn->state.empty()) return Write(conn, std::exchange(conn->state, Bytes{}));
-    if (conn->closeWhenSent) {
-      conn->closeWhenSent = false;
-      conn->ws.async_close(websocket::close_code::normal, [this, conn](beast::error_code ec) {
-        if (ec) Release(conn);
-      });
-    }
+    if (conn.fd < 0) return;
+    WatchWrites(conn, false);
+    if (conn.closeWhenSent) SendClose(conn, kWsCloseNormal);
   }
 
-  void Queue(const ConnPtr& conn, std::span<const std::uint8_t> bytes, Delivery delivery) {
-    conn->backlog += bytes.size();
-    if (!conn->busy) return Write(conn, Bytes(bytes.begin(), bytes.end()));
-    if (delivery == Delivery::Reliable) {
-      conn->reliable.emplace_back(bytes.begin(), bytes.end());
-    } else if (conn->state.empty()) {
-      conn->state.assign(bytes.begin(), bytes.end());
+  void DropQueues(Conn& conn) {
+    conn.reliable = {};
+    conn.reliableNext = 0;
+    conn.state = Bytes{};
+    conn.queued = 0;
+    conn.closeWhenSent = false;
+  }
+
+  void Queue(Conn& conn, std::span<const std::uint8_t> bytes, Delivery delivery) {
+    if (conn.writing.empty()) {
+      SendFrame(conn, WsOpcode::Binary, bytes);
+    } else if (delivery == Delivery::Reliable) {
+      conn.reliable.emplace_back(bytes.begin(), bytes.end());
+      conn.queued += bytes.size();
+    } else if (conn.state.empty()) {
+      conn.state.assign(bytes.begin(), bytes.end());
+      conn.queued += bytes.size();
     } else {
-      conn->backlog -= bytes.size() + conn->state.size();
-      if (MergeStates(conn->state, bytes))
+      conn.queued -= conn.state.size();
+      if (MergeStates(conn.state, bytes))
         ++metrics.coalescedStates;
       else
-        conn->state.assign(bytes.begin(), bytes.end());
-      conn->backlog += conn->state.size();
+        conn.state.assign(bytes.begin(), bytes.end());
+      conn.queued += conn.state.size();
     }
-    if (conn->backlog > settings.wsBacklog) {
-      ++metrics.backlogDrops;
-      spdlog::info("room: ws {} dropped: {} bytes unsent past the cap of {}", conn->address.Text(),
-                   conn->backlog, settings.wsBacklog);
-      // Its reads and writes end with an error, and the read's handler releases it.
-      conn->phase = Phase::Closing;
-      conn->reliable = {};
-      conn->reliableNext = 0;
-      conn->state = Bytes{};
-      beast::error_code ignored;
-      conn->ws.next_layer().close(ignored);
-    }
+    if (conn.phase == Phase::Dropped || Backlog(conn) <= settings.wsBacklog) return;
+    ++metrics.backlogDrops;
+    spdlog::info("room: ws {} dropped: {} bytes unsent past the cap of {}", conn.address.Text(),
+                 Backlog(conn), settings.wsBacklog);
+    Drop(conn);
   }
 };
 
@@ -344,7 +583,14 @@ bool WsListener::Open(std::string* error) {
       *error = fmt::format("cannot listen on {}:{}: {}", s.wsBindHost, s.wsPort, ec.message());
     return false;
   }
-  impl.nextSweep = RoomClock::now() + std::chrono::seconds(1);
+  const int ready = ::epoll_create1(EPOLL_CLOEXEC);
+  if (ready < 0) {
+    if (error) *error = "no epoll for the WebSocket connections";
+    return false;
+  }
+  impl.open.emplace(impl.io, ready);
+  impl.readBuffer.resize(64 * 1024);
+  impl.nextSweep = RoomClock::now() + impl.sweepPeriod;
   impl.Accept();
   return true;
 }
@@ -362,29 +608,33 @@ void WsListener::Wait(int otherFd, RoomClock::duration wait) {
     impl.other->async_wait(asio::posix::descriptor_base::wait_read,
                            [&impl](beast::error_code) { impl.otherWatched = false; });
   }
+  if (!impl.openWatched) {
+    impl.openWatched = true;
+    impl.open->async_wait(asio::posix::descriptor_base::wait_read,
+                          [&impl](beast::error_code) { impl.openWatched = false; });
+  }
   if (impl.io.stopped()) impl.io.restart();
   if (wait > RoomClock::duration::zero()) impl.io.run_one_for(wait);
   impl.io.poll();
+  // The open sockets' list woke Asio: some are ready.
+  if (!impl.openWatched) impl.ServeReady();
+  impl.ReleaseDropped();
   const auto now = RoomClock::now();
   if (now < impl.nextSweep) return;
-  impl.nextSweep = now + std::chrono::seconds(1);
-  // A connection that never finishes its handshake holds a socket for nothing.
-  for (const auto& conn : std::vector<Impl::ConnPtr>(impl.conns)) {
-    if (conn && conn->phase == Impl::Phase::Handshake && now > conn->handshakeDeadline) {
-      ++impl.metrics.refusedHandshakes;
-      impl.Release(conn);
-    }
-  }
+  impl.nextSweep = now + impl.sweepPeriod;
+  impl.Sweep(now);
+  impl.ReleaseDropped();
 }
 
 void WsListener::ResetAll() {
   auto& impl = *impl_;
   // The server is stopping: the rooms need not hear each one leave.
-  for (const auto& conn : std::vector<Impl::ConnPtr>(impl.conns)) {
+  for (auto& conn : impl.conns) {
     if (!conn) continue;
     conn->id = -1;
-    impl.Release(conn);
+    impl.Release(*conn);
   }
+  impl.dropped.clear();
 }
 
 WsMetrics WsListener::Metrics() const {
@@ -396,9 +646,9 @@ std::size_t WsListener::Send(std::span<const std::uint32_t> handles,
   auto& impl = *impl_;
   std::size_t queued = 0;
   for (const auto handle : handles) {
-    const auto& conn = impl.conns[handle];
+    auto* conn = impl.conns[handle].get();
     if (!conn || conn->phase != Impl::Phase::Open) continue;
-    impl.Queue(conn, bytes, delivery);
+    impl.Queue(*conn, bytes, delivery);
     ++queued;
   }
   return queued;
@@ -406,11 +656,13 @@ std::size_t WsListener::Send(std::span<const std::uint32_t> handles,
 
 void WsListener::Close(std::uint32_t handle) {
   auto& impl = *impl_;
-  const auto& conn = impl.conns[handle];
+  auto* conn = impl.conns[handle].get();
   if (!conn || conn->phase != Impl::Phase::Open) return;
-  conn->phase = Impl::Phase::Closing;
-  conn->closeWhenSent = true;
-  if (!conn->busy) impl.WriteNext(conn);
+  impl.StartClosing(*conn);
+  if (conn->writing.empty())
+    impl.SendClose(*conn, kWsCloseNormal);
+  else
+    conn->closeWhenSent = true;
 }
 
 }  // namespace pa::room

@@ -6,6 +6,10 @@
 // object's newest state replaces an unsent older one) and is dropped once its unsent bytes
 // pass the backlog cap; a silent one is pinged, and dropped after the server's time-out.
 // TLS is left to a reverse proxy in front of it.
+//
+// Beast does the handshake; then the listener reads and writes the connection's frames
+// itself (ws_frames.h), without blocking, so that an open connection costs its socket and
+// what it has not yet sent or taken in: Beast's stream holds over two kilobytes a connection.
 
 #include <chrono>
 #include <cstdint>

@@ -46,6 +46,12 @@ class RawWs {
   RawWs(const RawWs&) = delete;
   RawWs& operator=(const RawWs&) = delete;
 
+  // Each write goes out at once, however small.
+  void NoDelay() {
+    const int on = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
+
   // The HTTP status of the answer (101 when upgraded), 0 when none came in time.
   int Status(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     const auto until = Clock::now() + limit;
@@ -61,21 +67,46 @@ class RawWs {
   const std::string& head() const { return head_; }
 
   // One binary message to the server, masked as a client must.
-  void Send(const std::vector<std::uint8_t>& payload) {
-    std::vector<std::uint8_t> frame = {0x82};
+  void Send(const std::vector<std::uint8_t>& payload) { SendFrame(0x2, payload); }
+
+  // One frame of any opcode; `first` sets the first byte's flag bits (0x80 is the last
+  // fragment, 0x70 the reserved ones) and `masked` whether it is masked, as a client must.
+  void SendFrame(int opcode, const std::vector<std::uint8_t>& payload, int first = 0x80,
+                 bool masked = true) {
+    WriteAll(Frame(opcode, payload, first, masked));
+  }
+
+  // The frame's bytes, to send with others in one write.
+  static std::vector<std::uint8_t> Frame(int opcode, const std::vector<std::uint8_t>& payload,
+                                         int first = 0x80, bool masked = true) {
+    std::vector<std::uint8_t> frame = {static_cast<std::uint8_t>(first | opcode)};
+    const std::uint8_t maskBit = masked ? 0x80 : 0;
     const std::size_t n = payload.size();
     if (n < 126) {
-      frame.push_back(static_cast<std::uint8_t>(0x80 | n));
+      frame.push_back(static_cast<std::uint8_t>(maskBit | n));
     } else {
-      frame.push_back(0x80 | 126);
+      frame.push_back(maskBit | 126);
       frame.push_back(static_cast<std::uint8_t>(n >> 8));
       frame.push_back(static_cast<std::uint8_t>(n));
     }
     const std::uint8_t mask[4] = {0x12, 0x34, 0x56, 0x78};
-    frame.insert(frame.end(), mask, mask + 4);
+    if (masked) frame.insert(frame.end(), mask, mask + 4);
     for (std::size_t i = 0; i < n; ++i)
-      frame.push_back(payload[i] ^ mask[i % 4]);
-    WriteAll(frame.data(), frame.size());
+      frame.push_back(masked ? payload[i] ^ mask[i % 4] : payload[i]);
+    return frame;
+  }
+
+  void WriteAll(const std::vector<std::uint8_t>& bytes) { WriteAll(bytes.data(), bytes.size()); }
+
+  // The next frame from the server, control frames included: its opcode and payload, or
+  // nothing when none came within `limit` or the connection ended.
+  std::optional<std::pair<int, std::vector<std::uint8_t>>> NextFrame(
+      std::chrono::milliseconds limit) {
+    const auto until = Clock::now() + limit;
+    for (;;) {
+      if (auto frame = TakeFrame()) return frame;
+      if (closed_ || !ReadSome(until)) return std::nullopt;
+    }
   }
 
   // The next data message from the server (control frames are skipped), or nothing when none

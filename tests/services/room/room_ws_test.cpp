@@ -164,6 +164,84 @@ TEST_F(RoomWs, TheHandshakeNamesTheRoomProtocolAndAnAllowedPage) {
   RawWs plain(server_->WsPort(), "", 0, false);
   EXPECT_EQ(plain.Status(), 426);
 }
+// The server reads a client's frames by the protocol's rules: fragments are joined around
+// control frames, a ping is answered with its own bytes, a close is answered, and a client
+// that breaks a rule is closed with the code that names it.
+TEST_F(RoomWs, AClientsFramesAreReadByTheRules) {
+  StartServer({"--max-payload", "600"});
+  const auto hello = Encode(HelloMsg{"0.0.1", "frames"});
+  const auto part = [&](std::size_t from, std::size_t to) {
+    return std::vector<std::uint8_t>(hello.begin() + static_cast<std::ptrdiff_t>(from),
+                                     hello.begin() + static_cast<std::ptrdiff_t>(to));
+  };
+  const auto cat = [](std::initializer_list<std::vector<std::uint8_t>> frames) {
+    std::vector<std::uint8_t> all;
+    for (const auto& f : frames)
+      all.insert(all.end(), f.begin(), f.end());
+    return all;
+  };
+  const std::vector<std::uint8_t> hi = {'h', 'i'};
+  const auto joined =
+      cat({RawWs::Frame(0x2, part(0, 3), 0), RawWs::Frame(0x9, hi),
+           RawWs::Frame(0x0, part(3, 5), 0), RawWs::Frame(0x0, part(5, hello.size()))});
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool dribble;   // one byte a write
+    int closeCode;  // 0: welcomed, and the ping answered first
+  };
+  const Case cases[] = {
+      {"a hello in three fragments around a ping", joined, false, 0},
+      {"the same, a byte at a time", joined, true, 0},
+      {"a close", RawWs::Frame(0x8, {0x03, 0xe8}), false, 1000},
+      {"an unmasked frame", RawWs::Frame(0x2, hello, 0x80, false), false, 1002},
+      {"a reserved bit", RawWs::Frame(0x2, hello, 0xc0), false, 1002},
+      {"a continuation of no message", RawWs::Frame(0x0, hello), false, 1002},
+      {"a message past the cap", RawWs::Frame(0x2, std::vector<std::uint8_t>(601)), false, 1009},
+      {"a header that says so, its payload never sent",
+       {0x82, 0xfe, 0x02, 0x59, 1, 2, 3, 4},
+       false,
+       1009},
+      {"fragments past the cap",
+       cat({RawWs::Frame(0x2, std::vector<std::uint8_t>(300), 0),
+            RawWs::Frame(0x0, std::vector<std::uint8_t>(301))}),
+       false, 1009},
+  };
+  const std::string ours = std::string("Sec-WebSocket-Protocol: ") + kWebSocketSubprotocol + "\r\n";
+  for (const auto& tc : cases) {
+    RawWs raw(server_->WsPort(), ours);
+    ASSERT_EQ(raw.Status(), 101) << tc.name;
+    if (tc.dribble) {
+      raw.NoDelay();
+      for (const auto b : tc.bytes) {
+        raw.WriteAll(std::vector<std::uint8_t>{b});
+        std::this_thread::sleep_for(1ms);
+      }
+    } else {
+      raw.WriteAll(tc.bytes);
+    }
+    auto frame = raw.NextFrame(2s);
+    ASSERT_TRUE(frame) << tc.name;
+    if (tc.closeCode == 0) {
+      EXPECT_EQ(frame->first, 0xa) << tc.name;
+      EXPECT_EQ(frame->second, hi) << tc.name;
+      frame = raw.NextFrame(2s);
+      ASSERT_TRUE(frame) << tc.name;
+      const auto decoded = Decode(frame->second);
+      EXPECT_TRUE(decoded.message && std::holds_alternative<WelcomeMsg>(*decoded.message))
+          << tc.name;
+      continue;
+    }
+    ASSERT_EQ(frame->first, 0x8) << tc.name;
+    ASSERT_EQ(frame->second.size(), 2u) << tc.name;
+    EXPECT_EQ(frame->second[0] << 8 | frame->second[1], tc.closeCode) << tc.name;
+    EXPECT_TRUE(raw.Ended(2s)) << tc.name << ": the server kept the connection";
+  }
+  // Each broken connection was ended; the server plays on.
+  auto p = Ws("p");
+  Join(*p);
+}
+
 // A player that stops reading: its unsent states are replaced by the newest, so it costs the
 // server one batch, however long it stalls; it stays in the game and, reading again, gets
 // the newest state of every object.
@@ -246,13 +324,26 @@ TEST_F(RoomWs, AReaderPastItsBacklogCapIsDroppedAndTheOthersPlayOn) {
 }
 
 // A connection that goes quiet (a phone that lost its network keeps its socket open) is
-// pinged and dropped after the server's time-out, and its room hears it leave.
+// pinged and dropped after the server's time-out, and its room hears it leave; while it
+// answers the pings it stays, however long it says nothing else.
 TEST_F(RoomWs, AQuietConnectionIsPingedAndDroppedAtTheTimeout) {
   StartServer({"--timeout-ms", "600"});
   auto alice = Enet("Alice");
   Join(*alice);
   auto quiet = StuckPlayer(0);
   ASSERT_TRUE(PumpUntil(playing_, [&] { return alice->Saw("entered 2"); }));
+  int pings = 0;
+  for (const auto until = std::chrono::steady_clock::now() + 2s;
+       std::chrono::steady_clock::now() < until;) {
+    PumpFor(playing_, 5ms);
+    const auto frame = quiet->NextFrame(5ms);
+    if (frame && frame->first == 0x9) {
+      ++pings;
+      quiet->SendFrame(0xa, frame->second);
+    }
+  }
+  EXPECT_GE(pings, 2) << "a ping at half the time-out of silence";
+  EXPECT_FALSE(alice->Saw("gone 2")) << "a connection that answers its pings stays";
   ASSERT_TRUE(PumpUntil(
       playing_, [&] { return alice->Saw("gone 2"); }, 5s));
   std::string printed;
