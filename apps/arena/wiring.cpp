@@ -202,8 +202,8 @@ std::shared_ptr<void> WireServices(const Options& options, const std::string& da
 
 namespace {
 // Test runs shorten the game's slow rhythms (the event boss's one-minute writes, the Zonbi
-// pause between stages, the deaths a Zonbi stage needs), as the ads have a test mode: figures
-// from the environment.
+// pause between stages and wait after the game is over, the deaths a Zonbi stage needs), as
+// the ads have a test mode: figures from the environment.
 void ApplyTestSeconds(const char* name, float max, float& setting) {
   const char* text = std::getenv(name);
   if (!text) return;
@@ -233,6 +233,7 @@ std::string RegisterContent(const Options& options,
                             const std::optional<content::StartupProblemText>& problem) {
   ApplyTestSeconds("PA_EVENT_BOSS_INTERVAL", 3600, EventBossRecord::updateInterval);
   ApplyTestSeconds("PA_ZONBI_PAUSE", 60, GameRuleManager::DELAY_TIME);
+  ApplyTestSeconds("PA_ZONBI_END", 60, GameRuleManager::END_TIME);
   ApplyTestCount("PA_ZONBI_DEATHS", 20, GameRuleManager::ZONBI_DEATHS);
   ApplyTestCount("PA_ZONBI_STAGE", 25, GameRuleManager::FIRST_STAGE);
   demo::RegisterDemoContent();

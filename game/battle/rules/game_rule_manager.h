@@ -21,10 +21,11 @@ class GameRuleManager : public Singleton<GameRuleManager>, public pa::RoomCallba
 
   static constexpr int ZONBI_MAX = 100;  // the cap on enemies per player
   static constexpr float WAVE_TIME = 4;  // seconds between enemy waves
-  static constexpr float END_TIME = 4;   // seconds from game over to leaving
   static constexpr const char* ENEMY_MOULD = "Enemy/Enemy_0002";
   // Seconds of the pause before a stage; a test run may shorten it.
   static inline float DELAY_TIME = 10;
+  // Seconds from game over to leaving; a test run may shorten it.
+  static inline float END_TIME = 4;
   // Deaths a stage needs per stage level (stage x 20); a test run may lower it.
   static inline int ZONBI_DEATHS = 20;
   // The stage a game starts at; a benchmark run may start further on, where the crowd is big.

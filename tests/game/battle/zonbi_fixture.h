@@ -22,6 +22,7 @@ class ZonbiTest : public BattleTest {
   void SetUp() override {
     BattleTest::SetUp();
     GameRuleManager::DELAY_TIME = 10;
+    GameRuleManager::END_TIME = 4;
     GameRuleManager::ZONBI_DEATHS = 20;
     app->ZonbiData = std::make_shared<ZonbiData>();
     zonbi = app->ZonbiData.get();
