@@ -13,46 +13,18 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {execFileSync, spawn} = require('child_process');
+const {execFileSync} = require('child_process');
 const phone = require('./phone_page.js');
 
 const kWholeRunSeconds = 280;
 const kReach = 0.3;  // world units: as near as the walk brings the page's player
-const children = [];
-
-// A program of the test's own, its output kept; ended with the test.
-function run(program, argv, input) {
-  const child = spawn(program, argv, {stdio: ['pipe', 'pipe', 'pipe']});
-  child.output = '';
-  child.printed = '';  // standard output alone
-  child.stdout.on('data', (d) => { child.output += d; child.printed += d; });
-  child.stderr.on('data', (d) => { child.output += d; });
-  if (input !== undefined) child.stdin.end(input);
-  children.push(child);
-  return child;
-}
-
-// Waits for a program of the test's to say or do what `probe` looks for.
-async function waitFor(what, probe, seconds) {
-  const deadline = Date.now() + seconds * 1000;
-  for (;;) {
-    const v = await probe();
-    if (v) return v;
-    if (Date.now() > deadline) phone.fail(`${what}: not within ${seconds} s`);
-    await phone.pause(100);
-  }
-}
 
 // The native player's script: a first start, Battle, the page's player's plate, a walk into the
 // upper left corner (attacking all the way, as a finger down does), its own hit points traced
 // from there on, and the menu once the server is gone.
 function nativeScript(name) {
   return [
-    'expect-scene title 10', 'tap Canvas/Screen', 'tap Canvas/Screen', 'expect-scene create 30',
-    'expect-active AppManager/LoadCanvas/Raycast false 10', `type Canvas/NameField ${name}`,
-    'expect-scene setting 30', 'expect-active Canvas/MainMenu/Menus/TopMenu true 15', 'wait 1',
-    'tap Canvas/MainMenu/Menus/TopMenu/BattleButton', 'expect-scene game 10',
-    'expect-value GameManager room = Battle 20', 'expect-active "@plate=Lv.1 Hero" true 90',
+    ...phone.nativeToBattle(name), 'expect-active "@plate=Lv.1 Hero" true 90',
     'push Canvas/MovementPanel -1 1 7', `value @Name=${name} VIT`, `trace @Name=${name} HP`,
     `expect-value @Name=${name} HP < 200 120`, 'wait 3', `value @Name=${name} HP`,
     'expect-active Canvas/Dialog true 90', 'tap Canvas/Dialog/Panel/Ok', 'expect-scene setting 15',
@@ -127,15 +99,15 @@ async function main() {
   fs.rmSync(opt.shots, {recursive: true, force: true});
   fs.mkdirSync(opt.shots, {recursive: true});
 
-  const room = run(opt['arena-room'], ['--bind', '127.0.0.1:0', '--ws-bind', '127.0.0.1:0']);
-  const ports = await waitFor('arena-room listening', () => {
+  const room = phone.run(opt['arena-room'], ['--bind', '127.0.0.1:0', '--ws-bind', '127.0.0.1:0']);
+  const ports = await phone.waitFor('arena-room listening', () => {
     const m = room.printed.match(/^listening \S+ (\d+)\nws-listening \S+ (\d+)/m);
     return m && {enet: m[1], ws: m[2]};
   }, 10);
 
   const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'pa-mixed-'));
   const pageCopy = fs.mkdtempSync(path.join(os.tmpdir(), 'pa-mixed-page-'));
-  const bob = run(opt.arena, ['--headless', '--realtime', '--script', '-', '--data-dir', dataDir,
+  const bob = phone.run(opt.arena, ['--headless', '--realtime', '--script', '-', '--data-dir', dataDir,
                               '--room', `127.0.0.1:${ports.enet}`], nativeScript('Bob'));
 
   const browsing = await phone.start(opt);
@@ -153,7 +125,7 @@ async function main() {
       // Both in one room: each shows the other's name plate.
       await phone.expectActive(page, '@plate=Lv.1 Bob', true, 90);
       await page.screenshot({path: path.join(opt.shots, 'mixed-1-met.png')});
-      await waitFor('the native player sees the page\'s and walks to its corner',
+      await phone.waitFor('the native player sees the page\'s and walks to its corner',
                     () => bob.output.includes('ok push Canvas/MovementPanel'), 90);
 
       // The page's player walks to the native one and attacks, a finger held on the field.
@@ -162,7 +134,7 @@ async function main() {
       const strength = phone.number(await phone.ask(page, 'value @Name=Hero STR'));
       await page.touchscreen.touchStart(195, 300);
       try {
-        await waitFor('the native player hit', () => bob.output.includes('ok value @Name=Bob HP'), 90);
+        await phone.waitFor('the native player hit', () => bob.output.includes('ok value @Name=Bob HP'), 90);
         await page.screenshot({path: path.join(opt.shots, 'mixed-3-hit.png')});
       } finally {
         await page.touchscreen.touchEnd();
@@ -174,7 +146,7 @@ async function main() {
       await page.screenshot({path: path.join(opt.shots, 'mixed-4-lost.png')});
       await phone.tap(page, 'Canvas/Dialog/Panel/Ok');
       await phone.expectScene(page, 'setting');
-      const code = await waitFor('the native player done',
+      const code = await phone.waitFor('the native player done',
                                  () => bob.exitCode !== null && {code: bob.exitCode}, 60);
       if (code.code !== 0) phone.fail('the native player failed:\n' + bob.output.slice(-3000));
 
@@ -230,16 +202,16 @@ async function main() {
 
 const watchdog = setTimeout(() => {
   console.error(`mixed_room_test: no result within ${kWholeRunSeconds} s`);
-  for (const c of children) c.kill('SIGKILL');
+  phone.endPrograms();
   process.exit(1);
 }, kWholeRunSeconds * 1000);
 main().then(() => {
   clearTimeout(watchdog);
-  for (const c of children) c.kill('SIGKILL');
+  phone.endPrograms();
   console.log('mixed_room_test: passed');
 }, (e) => {
   clearTimeout(watchdog);
-  for (const c of children) c.kill('SIGKILL');
+  phone.endPrograms();
   console.error('mixed_room_test: ' + e.message);
   process.exit(1);
 });

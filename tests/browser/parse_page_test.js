@@ -15,7 +15,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {execFileSync, spawn} = require('child_process');
+const {execFileSync} = require('child_process');
 const phone = require('./phone_page.js');
 
 const kWholeRunSeconds = 240;
@@ -74,33 +74,6 @@ function nativeScript(name, shot) {
     ''].join('\n');
 }
 
-// The native arena on the test's server with its own data folder; resolves with its exit code
-// and output, or fails at the deadline.
-function playNative(opt, dir, script, seconds) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(opt.arena, ['--headless', '--realtime', '--script', '-', '--data-dir', dir,
-                                    '--room', '127.0.0.1:0', '--parse', process.env.PA_PARSE_URL,
-                                    '--app-id', process.env.PA_PARSE_APP_ID],
-                        {stdio: ['pipe', 'pipe', 'pipe']});
-    let output = '';
-    child.stdout.on('data', (d) => { output += d; });
-    child.stderr.on('data', (d) => { output += d; });
-    const timer = setTimeout(() => {
-      child.kill('SIGKILL');
-      reject(new Error(`the native player: no end within ${seconds} s:\n${output.slice(-3000)}`));
-    }, seconds * 1000);
-    child.on('error', (e) => {
-      clearTimeout(timer);
-      reject(e);
-    });
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      resolve({code, output});
-    });
-    child.stdin.end(script);
-  });
-}
-
 // The names of the first two rows of a board, as a sorted list.
 const firstTwo = (names) => names.slice().sort().join(', ');
 
@@ -130,9 +103,13 @@ async function main() {
     console.log('parse: the page signed up and its player is on the server');
 
     // A native player signs up on the same server, and its board shows both.
-    const native = await playNative(opt, nativeDir, nativeScript('Bob', path.join(opt.shots,
-                                                                 'parse-native-rank.png')), 120);
-    if (native.code !== 0) phone.fail('the native player failed:\n' + native.output.slice(-3000));
+    const native = phone.run(opt.arena, ['--headless', '--realtime', '--script', '-',
+                                         '--data-dir', nativeDir, '--room', '127.0.0.1:0',
+                                         '--parse', process.env.PA_PARSE_URL,
+                                         '--app-id', process.env.PA_PARSE_APP_ID],
+                             nativeScript('Bob', path.join(opt.shots, 'parse-native-rank.png')));
+    await phone.waitFor('the native player done', () => native.exitCode !== null, 120);
+    if (native.exitCode !== 0) phone.fail('the native player failed:\n' + native.output.slice(-3000));
     if ((await storedPlayer('Bob')).level !== 1) phone.fail('the server holds no new player Bob');
     const shownNatively = [0, 1].map((row) => {
       const m = native.output.match(new RegExp(`^ok text ${kBoard}/Row${row}/Name (.*)$`, 'm'));
@@ -158,6 +135,7 @@ async function main() {
     e.message += '\nthe page said, last:\n  ' + log.slice(-30).join('\n  ');
     throw e;
   } finally {
+    phone.endPrograms();
     await run.close();
     fs.rmSync(nativeDir, {recursive: true, force: true});
   }
@@ -165,6 +143,7 @@ async function main() {
 
 const watchdog = setTimeout(() => {
   console.error(`parse_page_test: no result within ${kWholeRunSeconds} s`);
+  phone.endPrograms();
   process.exit(1);
 }, kWholeRunSeconds * 1000);
 main().then(() => {
