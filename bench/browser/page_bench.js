@@ -13,22 +13,30 @@
 'use strict';
 const phone = require('../../tests/browser/phone_page.js');
 
-// Game frames run and main-thread task time over `seconds` of wall time.
-async function frameRate(page, client, seconds) {
+// Game frames run and main-thread task time over `seconds` of wall time, or until the scene is
+// no longer `scene` (a Zonbi player the crowd kills goes to the game-over scene): only frames
+// of the game itself count, and the seconds they took are reported with them.
+async function frameRate(page, client, seconds, scene) {
   const metrics = async () => {
     const m = (await client.send('Performance.getMetrics')).metrics;
     return Object.fromEntries(m.map((e) => [e.name, e.value]));
   };
-  const f0 = phone.number(await phone.ask(page, 'frame'));
-  const m0 = await metrics();
-  const t0 = Date.now();
-  await phone.pause(seconds * 1000);
-  const f1 = phone.number(await phone.ask(page, 'frame'));
-  const m1 = await metrics();
-  const wall = (Date.now() - t0) / 1000;
+  const sample = async () => ({frame: phone.number(await phone.ask(page, 'frame')),
+                               scene: await phone.ask(page, 'scene'), at: Date.now(),
+                               busy: (await metrics()).TaskDuration});
+  const first = await sample();
+  let last = first;
+  while (last.at - first.at < seconds * 1000) {
+    await phone.pause(500);
+    const next = await sample();
+    if (scene && next.scene !== `ok scene ${scene}`) break;
+    last = next;
+  }
+  const wall = (last.at - first.at) / 1000;
   return {
-    framesPerSecond: +((f1 - f0) / wall).toFixed(1),
-    mainThreadBusy: +((m1.TaskDuration - m0.TaskDuration) / wall).toFixed(3),
+    framesPerSecond: +((last.frame - first.frame) / wall).toFixed(1),
+    mainThreadBusy: +((last.busy - first.busy) / wall).toFixed(3),
+    seconds: +wall.toFixed(1),
   };
 }
 
@@ -102,7 +110,7 @@ async function main() {
     await phone.until(page, 'the player', () =>
       Module.ccall('pa_page_inspect', 'string', ['string'], ['value @Name=Bench x']).startsWith('ok'));
     await phone.pause(2000);
-    report.battle = await frameRate(page, client, seconds);
+    report.battle = await frameRate(page, client, seconds, 'game');
     report.touchFrames = await touchLatency(page, 5);
     await page.close();
 
@@ -124,7 +132,7 @@ async function main() {
     }
     await phone.pause(3000);  // the crowd walks in towards the player
     if (opt.shots) await page.screenshot({path: `${opt.shots}/zonbi-${report.draw}.png`});
-    report.zonbi = await frameRate(page, client, seconds);
+    report.zonbi = await frameRate(page, client, seconds, 'zonbi');
     report.zonbiMemory = await memory(page, client);
     report.zonbiSceneAfter = await phone.ask(page, 'scene');
     await context.close();
