@@ -5,13 +5,17 @@
 #                  stack. Phones' browsers have them since 2023 (Chrome 112, Safari 18.2).
 #   -fexceptions   the JSON tables, the preference file and the backend report bad input by
 #                  exceptions that the game catches; the toolchain ignores catches by default.
+#   -msimd128      WebAssembly SIMD: the software drawing path blends four pixels at a time
+#                  (engine/sdl/pixel_blend.cpp). Every browser with tail calls has it (Chrome
+#                  91, Safari 16.4, Firefox 89), so it asks no newer browser of the page.
 #   -sUSE_SDL=0    the toolchain's own SDL 1 headers and JavaScript stay out: the page links
 #                  SDL2 built from Debian's source, and its headers must be the ones found.
 #   web/include    small headers the toolchain's libc++ lacks (see each file); clang 14 then
 #                  finds the coroutine traits in std::experimental and says that this will go
 #                  in clang 15, which is true and harmless here.
-add_compile_options(-mtail-call -fexceptions -sUSE_SDL=0 -Wno-deprecated-experimental-coroutine)
-add_link_options(-mtail-call -fexceptions -sUSE_SDL=0)
+add_compile_options(-mtail-call -msimd128 -fexceptions -sUSE_SDL=0
+                    -Wno-deprecated-experimental-coroutine)
+add_link_options(-mtail-call -msimd128 -fexceptions -sUSE_SDL=0)
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/web/include)
 
 # The face every text is drawn with goes into the page's data from Debian's fonts-vlgothic

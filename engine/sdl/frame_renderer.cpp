@@ -1,7 +1,9 @@
 #include "engine/sdl/frame_renderer.h"
 
 #include <SDL.h>
+
 #include <spdlog/spdlog.h>
+#include "engine/sdl/pixel_blend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,9 +38,11 @@ SDL_Rect ToSdlRect(Rect r, int screenHeight) {
 FrameRenderer::FrameRenderer(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts,
                              SDL_Surface* target)
     : renderer_(renderer), text_(renderer, std::move(fonts)) {
-  if (target && target->format->format == SDL_PIXELFORMAT_RGBA32) target_ = target;
   SDL_RendererInfo info{};
   software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  if (software_ && target && target->format->format == SDL_PIXELFORMAT_RGBA32) {
+    direct_ = std::make_unique<DirectCanvas>(renderer_, target);
+  }
   // Textures keep the game's RGBA byte order on every renderer (measured: converting to
   // ARGB8888 for SDL's software blitters made frames slower, not faster).
   format_ = SDL_PIXELFORMAT_RGBA32;
@@ -173,7 +177,7 @@ const FrameRenderer::Scaled* FrameRenderer::ScaledFor(const std::shared_ptr<cons
                                                  static_cast<std::uint32_t>(tint.g) << 16 |
                                                  static_cast<std::uint32_t>(tint.b) << 8 | tint.a;
   ScaledKey key{source.get(), source->version, src.x, src.y, src.w, src.h, w, h, flip, 0, 0, 0,
-                packed};
+                packed,       Direct()};
   auto it = scaled_.find(key);
   if (it != scaled_.end() && it->second.source.lock() == source) {
     it->second.lastFrame = frame_;
@@ -192,29 +196,39 @@ const FrameRenderer::Scaled* FrameRenderer::ScaledFor(const std::shared_ptr<cons
         out[i + c] = static_cast<Uint8>(out[i + c] * mod[c] / 255);
     }
   }
-  SDL_Texture* t = SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STATIC, w, h);
-  if (!t) return nullptr;
-  SDL_UpdateTexture(t, nullptr, out.data(), w * 4);
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  Scaled entry;
+  entry.source = source;
+  entry.lastFrame = frame_;
+  entry.opaque = opaque;
+  if (!Finish(entry, out, w, h, key.direct)) return nullptr;
   if (it != scaled_.end()) {
-    SDL_DestroyTexture(it->second.texture);
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     scaled_.erase(it);
   }
-  Scaled entry{source, t, frame_};
-  entry.opaque = opaque;
   ++uploads_;
-  return &scaled_.insert_or_assign(key, entry).first->second;
+  return &scaled_.insert_or_assign(key, std::move(entry)).first->second;
 }
 
-const FrameRenderer::Glow* FrameRenderer::GlowFor(int diameter, SDL_Color color, SDL_Rect visible,
-                                                  bool direct) {
+bool FrameRenderer::Finish(Scaled& entry, std::vector<Uint8>& pixels, int w, int h, bool direct) {
+  if (direct) {
+    if (!entry.opaque) Premultiply(pixels.data(), pixels.size() / 4);
+    entry.pixels = std::move(pixels);
+    return true;
+  }
+  entry.texture = SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!entry.texture) return false;
+  SDL_UpdateTexture(entry.texture, nullptr, pixels.data(), w * 4);
+  SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+  return true;
+}
+
+const FrameRenderer::Glow* FrameRenderer::GlowFor(int diameter, SDL_Color color, SDL_Rect visible) {
   const std::uint32_t packed = static_cast<std::uint32_t>(color.r) << 24 |
                                static_cast<std::uint32_t>(color.g) << 16 |
                                static_cast<std::uint32_t>(color.b) << 8 | color.a;
   for (Glow& g : glows_) {
-    if (g.diameter == diameter && g.color == packed && g.direct == direct &&
-        g.visible.x == visible.x && g.visible.y == visible.y && g.visible.w == visible.w &&
-        g.visible.h == visible.h) {
+    if (g.diameter == diameter && g.color == packed && g.visible.x == visible.x &&
+        g.visible.y == visible.y && g.visible.w == visible.w && g.visible.h == visible.h) {
       g.lastFrame = frame_;
       return &g;
     }
@@ -222,84 +236,47 @@ const FrameRenderer::Glow* FrameRenderer::GlowFor(int diameter, SDL_Color color,
   // A light that moved on the screen leaves its old picture behind: only this frame's are kept.
   std::erase_if(glows_, [&](const Glow& g) {
     if (g.lastFrame == frame_) return false;
-    if (g.texture) SDL_DestroyTexture(g.texture);
+    SDL_DestroyTexture(g.texture);
     return true;
   });
-  // The glow's falloff drawn at its size on the screen, as the stretched glow texture was.
+  // The glow's falloff drawn at its size on the screen, as the stretched glow texture was, with
+  // the alphas a glow drawn straight into the canvas adds.
   std::vector<Uint8> out(static_cast<size_t>(visible.w) * visible.h * 4);
-  const float scale = 2.0f / diameter;
+  std::vector<Uint8> alpha(static_cast<size_t>(visible.w));
   for (int y = 0; y < visible.h; ++y) {
-    float dy = (visible.y + y + 0.5f) * scale - 1;
+    GlowRow(diameter, visible.x, visible.y + y, visible.w, color.a, alpha.data());
     Uint8* p = &out[static_cast<size_t>(y) * visible.w * 4];
     for (int x = 0; x < visible.w; ++x, p += 4) {
-      float dx = (visible.x + x + 0.5f) * scale - 1;
-      float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
-      const unsigned a = Channel((1 - d) * (1 - d)) * color.a / 255u;
-      if (direct) {
-        // SDL's additive blend: the colour times its alpha, added and held at 255.
-        p[0] = static_cast<Uint8>(color.r * a / 255u);
-        p[1] = static_cast<Uint8>(color.g * a / 255u);
-        p[2] = static_cast<Uint8>(color.b * a / 255u);
-        p[3] = 0;
-      } else {
-        p[0] = color.r;
-        p[1] = color.g;
-        p[2] = color.b;
-        p[3] = static_cast<Uint8>(a);
-      }
+      p[0] = color.r;
+      p[1] = color.g;
+      p[2] = color.b;
+      p[3] = alpha[x];
     }
   }
   Glow glow;
   glow.diameter = diameter;
   glow.color = packed;
   glow.visible = visible;
-  glow.direct = direct;
-  if (direct) {
-    glow.gain = std::move(out);
-  } else {
-    glow.texture =
-        SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STATIC, visible.w, visible.h);
-    if (!glow.texture) return nullptr;
-    SDL_UpdateTexture(glow.texture, nullptr, out.data(), visible.w * 4);
-    SDL_SetTextureBlendMode(glow.texture, SDL_BLENDMODE_ADD);
-    ++uploads_;
-  }
+  glow.texture =
+      SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STATIC, visible.w, visible.h);
+  if (!glow.texture) return nullptr;
+  SDL_UpdateTexture(glow.texture, nullptr, out.data(), visible.w * 4);
+  SDL_SetTextureBlendMode(glow.texture, SDL_BLENDMODE_ADD);
+  ++uploads_;
   glow.lastFrame = frame_;
-  glows_.push_back(std::move(glow));
+  glows_.push_back(glow);
   return &glows_.back();
 }
 
-void FrameRenderer::AddGlow(const Glow& glow, SDL_Rect at) {
-  // What SDL has queued goes onto the surface first.
-  SDL_RenderFlush(renderer_);
-  if (SDL_MUSTLOCK(target_) && SDL_LockSurface(target_) != 0) return;
-  for (int y = 0; y < at.h; ++y) {
-    Uint8* d = static_cast<Uint8*>(target_->pixels) + (at.y + y) * target_->pitch + at.x * 4;
-    const Uint8* g = &glow.gain[static_cast<size_t>(y) * at.w * 4];
-    for (int x = 0; x < at.w; ++x, d += 4, g += 4) {
-      // Four bytes added at once, each held at 255: the low seven bits add, the top bit and
-      // what overflows it come back by hand.
-      std::uint32_t a, b;
-      std::memcpy(&a, d, 4);
-      std::memcpy(&b, g, 4);
-      const std::uint32_t sum = ((a & 0x7f7f7f7fu) + (b & 0x7f7f7f7fu)) ^ ((a ^ b) & 0x80808080u);
-      const std::uint32_t carry = ((a & b) | ((a | b) & ~sum)) & 0x80808080u;
-      const std::uint32_t out = sum | (carry >> 7) * 0xffu;
-      std::memcpy(d, &out, 4);
-    }
-  }
-  if (SDL_MUSTLOCK(target_)) SDL_UnlockSurface(target_);
-}
-
-FrameRenderer::Turned FrameRenderer::TurnedFor(const std::shared_ptr<const Texture>& source,
-                                               SDL_Rect src, int w, int h, int flip, int degrees,
-                                               SDL_Point centre) {
-  ScaledKey key{source.get(), source->version, src.x,    src.y,   src.w, src.h, w, h,
-                flip,         degrees,         centre.x, centre.y};
+const FrameRenderer::Scaled* FrameRenderer::TurnedFor(const std::shared_ptr<const Texture>& source,
+                                                      SDL_Rect src, int w, int h, int flip,
+                                                      int degrees, SDL_Point centre) {
+  ScaledKey key{source.get(), source->version, src.x,    src.y,    src.w, src.h,   w, h,
+                flip,         degrees,         centre.x, centre.y, 0,     Direct()};
   auto it = scaled_.find(key);
   if (it != scaled_.end() && it->second.source.lock() == source) {
     it->second.lastFrame = frame_;
-    return {it->second.texture, it->second.box};
+    return &it->second;
   }
   // SDL turns clockwise on a y-down screen; points are taken round the pivot `centre`.
   float a = degrees * 0.01745329f, c = std::cos(a), sn = std::sin(a);
@@ -316,7 +293,7 @@ FrameRenderer::Turned FrameRenderer::TurnedFor(const std::shared_ptr<const Textu
   }
   int bx = static_cast<int>(std::floor(minX)), by = static_cast<int>(std::floor(minY));
   int ow = static_cast<int>(std::ceil(maxX)) - bx, oh = static_cast<int>(std::ceil(maxY)) - by;
-  if (ow <= 0 || oh <= 0 || ow * oh > (1 << 20)) return {};
+  if (ow <= 0 || oh <= 0 || ow * oh > (1 << 20)) return nullptr;
   std::vector<Uint8> flat = Resample(*source, src, w, h, flip);
   std::vector<Uint8> out(static_cast<size_t>(ow) * oh * 4, 0);
   for (int y = 0; y < oh; ++y) {
@@ -330,18 +307,17 @@ FrameRenderer::Turned FrameRenderer::TurnedFor(const std::shared_ptr<const Textu
                   &out[(static_cast<size_t>(y) * ow + x) * 4]);
     }
   }
-  SDL_Texture* t = SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STATIC, ow, oh);
-  if (!t) return {};
-  SDL_UpdateTexture(t, nullptr, out.data(), ow * 4);
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  Scaled entry;
+  entry.source = source;
+  entry.lastFrame = frame_;
+  entry.box = {bx, by, ow, oh};
+  if (!Finish(entry, out, ow, oh, key.direct)) return nullptr;
   if (it != scaled_.end()) {
-    SDL_DestroyTexture(it->second.texture);
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     scaled_.erase(it);
   }
-  SDL_Rect box{bx, by, ow, oh};
-  scaled_.emplace(key, Scaled{source, t, frame_, box});
   ++uploads_;
-  return {t, box};
+  return &scaled_.insert_or_assign(key, std::move(entry)).first->second;
 }
 
 void FrameRenderer::Copy(const std::shared_ptr<const Texture>& source, SDL_Texture* texture,
@@ -352,7 +328,8 @@ void FrameRenderer::Copy(const std::shared_ptr<const Texture>& source, SDL_Textu
   int h = static_cast<int>(std::lround(dst.y + dst.h)) - y0;
   // Copies bigger than this are rare (backgrounds) and scaled by SDL each time.
   constexpr int kMaxScaledPixels = 1 << 20;
-  if (software_ && w > 0 && h > 0 && (w != src.w || h != src.h || flip) &&
+  // Drawn straight, every copy is one of these (premultiplied, blended by the game).
+  if (software_ && w > 0 && h > 0 && (Direct() || w != src.w || h != src.h || flip) &&
       w * h <= kMaxScaledPixels) {
     if (const Scaled* scaled = ScaledFor(source, src, w, h, flip, {})) {
       SDL_Rect box{x0, y0, w, h};
@@ -361,6 +338,12 @@ void FrameRenderer::Copy(const std::shared_ptr<const Texture>& source, SDL_Textu
       const Scaled* baked = scaled->opaque && tint.a == 255 && !white
                                 ? ScaledFor(source, src, w, h, flip, tint)
                                 : nullptr;
+      if (Direct()) {
+        const Scaled& copy = baked ? *baked : *scaled;
+        direct_->Blend(copy.pixels.data(), w, h, x0, y0,
+                       baked ? SDL_Color{255, 255, 255, 255} : tint, copy.opaque);
+        return;
+      }
       if (scaled->opaque && tint.a == 255 && (white || baked)) {
         // Opaque ground under a steady tint: the tint is in the copy's pixels, and SDL copies
         // rows instead of blending each pixel.
@@ -390,7 +373,7 @@ void FrameRenderer::Copy(const std::shared_ptr<const Texture>& source, SDL_Textu
 void FrameRenderer::Evict() {
   for (auto it = scaled_.begin(); it != scaled_.end();) {
     if (frame_ - it->second.lastFrame > 2 || it->second.source.expired()) {
-      SDL_DestroyTexture(it->second.texture);
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
       it = scaled_.erase(it);
     } else {
       ++it;
@@ -398,7 +381,7 @@ void FrameRenderer::Evict() {
   }
   std::erase_if(glows_, [&](const Glow& g) {
     if (frame_ - g.lastFrame <= 2) return false;
-    if (g.texture) SDL_DestroyTexture(g.texture);
+    SDL_DestroyTexture(g.texture);
     return true;
   });
   for (auto it = textures_.begin(); it != textures_.end();) {
@@ -409,6 +392,11 @@ void FrameRenderer::Evict() {
       ++it;
     }
   }
+}
+
+void FrameRenderer::Clip(const SDL_Rect* clip) {
+  SDL_RenderSetClipRect(renderer_, clip);
+  if (direct_) direct_->SetClip(clip);
 }
 
 void FrameRenderer::Render(const FrameSnapshot& frame) {
@@ -426,7 +414,8 @@ void FrameRenderer::Render(const FrameSnapshot& frame) {
     SDL_RenderSetScale(renderer_, 1, 1);
     unscaled_ = true;
   }
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  text_.SetDirect(Direct() ? direct_.get() : nullptr);
+  Clip(nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   // Bars only where no camera covers the screen: a full-screen camera paints every pixel anyway.
   bool covered = std::any_of(frame.cameras.begin(), frame.cameras.end(), [&](const CameraView& c) {
@@ -439,10 +428,10 @@ void FrameRenderer::Render(const FrameSnapshot& frame) {
   }
   for (const CameraView& camera : frame.cameras)
     DrawCamera(frame, camera);
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  Clip(nullptr);
   for (const UiGraphic& g : frame.ui)
     DrawUi(frame, g);
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  Clip(nullptr);
   DrawComposition(frame);
   if (frame_ % 30 == 0 || scaled_.size() > 4096) Evict();
 }
@@ -450,7 +439,7 @@ void FrameRenderer::Render(const FrameSnapshot& frame) {
 void FrameRenderer::DrawCamera(const FrameSnapshot& frame, const CameraView& camera) {
   SDL_Rect view = ToSdlRect(camera.pixelRect, height_);
   if (view.w <= 0 || view.h <= 0 || camera.orthographicSize <= 0) return;
-  SDL_RenderSetClipRect(renderer_, &view);
+  Clip(&view);
   SDL_Color bg = ToSdl(camera.background);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
@@ -503,16 +492,20 @@ void FrameRenderer::DrawCamera(const FrameSnapshot& frame, const CameraView& cam
       int w = static_cast<int>(std::lround(dst.w)), h = static_cast<int>(std::lround(dst.h));
       SDL_Point at{static_cast<int>(std::lround(centre.x)),
                    static_cast<int>(std::lround(centre.y))};
-      Turned turned = w > 0 && h > 0 ? TurnedFor(s.image.texture, src, w, h, flip,
-                                                 static_cast<int>(std::lround(-degrees)), at)
-                                     : Turned{};
-      if (turned.texture) {
-        SDL_Rect box{static_cast<int>(std::lround(pivot.x)) + turned.box.x,
-                     static_cast<int>(std::lround(pivot.y)) + turned.box.y, turned.box.w,
-                     turned.box.h};
-        SDL_SetTextureColorMod(turned.texture, tint.r, tint.g, tint.b);
-        SDL_SetTextureAlphaMod(turned.texture, tint.a);
-        SDL_RenderCopy(renderer_, turned.texture, nullptr, &box);
+      const Scaled* turned = w > 0 && h > 0 ? TurnedFor(s.image.texture, src, w, h, flip,
+                                                        static_cast<int>(std::lround(-degrees)), at)
+                                            : nullptr;
+      if (turned) {
+        SDL_Rect box{static_cast<int>(std::lround(pivot.x)) + turned->box.x,
+                     static_cast<int>(std::lround(pivot.y)) + turned->box.y, turned->box.w,
+                     turned->box.h};
+        if (!turned->texture) {
+          direct_->Blend(turned->pixels.data(), box.w, box.h, box.x, box.y, tint, false);
+          continue;
+        }
+        SDL_SetTextureColorMod(turned->texture, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(turned->texture, tint.a);
+        SDL_RenderCopy(renderer_, turned->texture, nullptr, &box);
         continue;
       }
     }
@@ -532,20 +525,21 @@ void FrameRenderer::DrawCamera(const FrameSnapshot& frame, const CameraView& cam
     // Additive, and gentle: a light brightens what is under it without bleaching it.
     col.a = Channel(0.35f * std::clamp(light.intensity, 0.0f, 3.0f));
     if (software_) {
-      // Only the part inside the viewport, at its size on the screen, made once while the
-      // light holds its place on the screen: SDL stretches nothing each frame.
       int x0 = static_cast<int>(std::lround(dst.x)), y0 = static_cast<int>(std::lround(dst.y));
       int size = static_cast<int>(std::lround(dst.x + dst.w)) - x0;
+      if (Direct()) {
+        // Added straight into the canvas, only inside the viewport, made as it is added: a
+        // light whose range breathes is a new picture every frame.
+        direct_->Glow(size, x0, y0, col);
+        continue;
+      }
+      // Only the part inside the viewport, at its size on the screen, made once while the
+      // light holds its place on the screen: SDL stretches nothing each frame.
       SDL_Rect whole{x0, y0, size, size}, visible{};
       if (size <= 0 || !SDL_IntersectRect(&whole, &view, &visible)) continue;
       SDL_Rect part{visible.x - x0, visible.y - y0, visible.w, visible.h};
-      const bool direct = target_ && unscaled_;
-      if (const Glow* glow = GlowFor(size, col, part, direct)) {
-        if (direct) {
-          AddGlow(*glow, visible);
-        } else {
-          SDL_RenderCopy(renderer_, glow->texture, nullptr, &visible);
-        }
+      if (const Glow* glow = GlowFor(size, col, part)) {
+        SDL_RenderCopy(renderer_, glow->texture, nullptr, &visible);
         continue;
       }
     }
@@ -561,9 +555,9 @@ void FrameRenderer::DrawUi(const FrameSnapshot& frame, const UiGraphic& g) {
   if (v.clipped) {
     SDL_Rect clip = ToSdlRect(v.clipRect, height_);
     if (clip.w <= 0 || clip.h <= 0) return;
-    SDL_RenderSetClipRect(renderer_, &clip);
+    Clip(&clip);
   } else {
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    Clip(nullptr);
   }
   float x = v.screenRect.x, w = v.screenRect.width, h = v.screenRect.height;
   float y = height_ - (v.screenRect.y + h);

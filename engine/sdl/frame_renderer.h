@@ -17,13 +17,15 @@ struct SDL_Texture;
 
 namespace pa::sdl {
 
+class DirectCanvas;
+
 // Draws a frame with one SDL renderer (a window's or a software surface's). Order: bars (black)
 // over the whole screen, each camera's background inside its viewport, the world sprites in
 // draw-list order clipped to the viewport, the lights as additive glows, then the UI canvas.
 class FrameRenderer {
  public:
-  // `target`, when given, is the RGBA32 surface a software `renderer` draws on: lights' glows
-  // are then added straight into its pixels.
+  // `target`, when given, is the RGBA32 surface a software `renderer` draws on: sprites, texts
+  // and lights' glows are then blended straight into its pixels.
   FrameRenderer(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts,
                 SDL_Surface* target = nullptr);
   ~FrameRenderer();
@@ -52,27 +54,29 @@ class FrameRenderer {
   // `tint` other than none (alpha 0) is multiplied into the copy's colours once.
   const Scaled* ScaledFor(const std::shared_ptr<const Texture>& source, SDL_Rect src, int w, int h,
                           int flip, SDL_Color tint);
+  // A copy's pixels for drawing straight into the canvas (premultiplied) or as a texture.
+  bool Finish(Scaled& entry, std::vector<Uint8>& pixels, int w, int h, bool direct);
   struct Glow;
   // The part `visible` (from its top-left) of a light's glow `diameter` pixels across, its
-  // colour and strength in the pixels: what each pixel gains when `direct`, else a texture for
-  // an additive copy with no modulation.
-  const Glow* GlowFor(int diameter, SDL_Color color, SDL_Rect visible, bool direct);
-  void AddGlow(const Glow& glow, SDL_Rect at);
-  struct Turned {
-    SDL_Texture* texture = nullptr;
-    SDL_Rect box{};  // where it goes, from the pivot
-  };
-  Turned TurnedFor(const std::shared_ptr<const Texture>& source, SDL_Rect src, int w, int h,
-                   int flip, int degrees, SDL_Point centre);
+  // colour and strength in the pixels: a texture for an additive copy with no modulation.
+  const Glow* GlowFor(int diameter, SDL_Color color, SDL_Rect visible);
+  // The copy turned about `centre`; its box is where it goes, from the pivot.
+  const Scaled* TurnedFor(const std::shared_ptr<const Texture>& source, SDL_Rect src, int w, int h,
+                          int flip, int degrees, SDL_Point centre);
   std::vector<Uint8> Resample(const Texture& texture, SDL_Rect src, int w, int h, int flip) const;
   void DrawCamera(const FrameSnapshot& frame, const CameraView& camera);
   void DrawUi(const FrameSnapshot& frame, const UiGraphic& g);
   void DrawImage(const UiGraphic& g, float x, float y, float w, float h);
   void DrawComposition(const FrameSnapshot& frame);
   void Evict();
+  // Where the renderer (and the direct canvas) may draw; null for the whole screen.
+  void Clip(const SDL_Rect* clip);
+  // Drawing straight into the canvas: a software renderer's surface is known and this frame
+  // is laid out at its size.
+  bool Direct() const { return direct_ && unscaled_; }
 
   SDL_Renderer* renderer_;
-  SDL_Surface* target_ = nullptr;
+  std::unique_ptr<DirectCanvas> direct_;
   bool unscaled_ = true;  // this frame's layout is the renderer's output size
   TextRenderer text_;
   SDL_Texture* glow_ = nullptr;
@@ -83,6 +87,7 @@ class FrameRenderer {
     int x, y, w, h, outW, outH, flip;
     int degrees, cx, cy;     // turned copies only
     std::uint32_t tint = 0;  // a colour multiplied in, R G B A from the high byte; 0 for none
+    bool direct = false;     // pixels for the direct canvas rather than a texture
     bool operator==(const ScaledKey&) const = default;
   };
   struct ScaledHash {
@@ -93,15 +98,14 @@ class FrameRenderer {
     SDL_Texture* texture = nullptr;
     std::uint64_t lastFrame = 0;
     SDL_Rect box{};
-    bool opaque = false;  // every pixel's alpha is 255
+    bool opaque = false;        // every pixel's alpha is 255
+    std::vector<Uint8> pixels;  // premultiplied, for the direct canvas (no texture then)
   };
   std::unordered_map<ScaledKey, Scaled, ScaledHash> scaled_;
   struct Glow {
     int diameter = 0;
     std::uint32_t color = 0;
     SDL_Rect visible{};
-    bool direct = false;
-    std::vector<Uint8> gain;  // direct: R G B and a spare byte a pixel
     SDL_Texture* texture = nullptr;
     std::uint64_t lastFrame = 0;
   };

@@ -5,9 +5,11 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/sdl/font_locator.h"
+#include "engine/sdl/pixel_blend.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pa::sdl {
 namespace {
@@ -17,6 +19,8 @@ constexpr int kMaxPages = 4;
 constexpr int kPadding = 1;
 
 constexpr int kMaxOutline = 16;
+// Glyphs kept as their own pictures for a direct canvas: about as much as the atlas's pages.
+constexpr std::size_t kMaxDirectBytes = std::size_t{kMaxPages} * kPageSize * kPageSize * 4;
 
 // Pixel size, weight and outline width of a face: below 2^15.
 int SizeKey(int pixels, bool bold, int outline) {
@@ -99,6 +103,7 @@ void TextRenderer::Reset() {
     SDL_DestroyTexture(p.texture);
   pages_.clear();
   glyphs_.clear();
+  directBytes_ = 0;
 }
 
 bool TextRenderer::Place(int w, int h, int& page, int& x, int& y) {
@@ -135,35 +140,66 @@ const TextRenderer::Glyph* TextRenderer::Find(TTF_Font* face, std::uint32_t cp, 
   std::uint64_t key = static_cast<std::uint64_t>(cp) |
                       (static_cast<std::uint64_t>(SizeKey(pixels, bold, outline)) << 32);
   auto it = glyphs_.find(key);
-  if (it != glyphs_.end()) return &it->second;
-
-  Glyph g;
-  int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-  if (TTF_GlyphMetrics32(face, cp, &minx, &maxx, &miny, &maxy, &advance) == 0) g.advance = advance;
+  if (it != glyphs_.end() && (direct_ ? it->second.drawn : it->second.placed)) return &it->second;
+  if (direct_ && directBytes_ > kMaxDirectBytes) {
+    Reset();
+    it = glyphs_.end();
+  }
+  if (it == glyphs_.end()) {
+    Glyph g;
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+    if (TTF_GlyphMetrics32(face, cp, &minx, &maxx, &miny, &maxy, &advance) == 0) {
+      g.advance = advance;
+    }
+    it = glyphs_.emplace(key, std::move(g)).first;
+  }
   ++rasterised_;
-  SDL_Surface* rendered = TTF_RenderGlyph32_Blended(face, cp, SDL_Color{255, 255, 255, 255});
-  if (rendered) {
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, format_, 0);
+  SDL_Surface* rgba = nullptr;
+  if (SDL_Surface* rendered = TTF_RenderGlyph32_Blended(face, cp, SDL_Color{255, 255, 255, 255})) {
+    rgba = SDL_ConvertSurfaceFormat(rendered, format_, 0);
     SDL_FreeSurface(rendered);
+  }
+  if (direct_) {
+    Glyph& g = it->second;
+    g.drawn = true;
+    if (rgba && format_ == SDL_PIXELFORMAT_RGBA32) {
+      g.w = rgba->w;
+      g.h = rgba->h;
+      g.pixels.resize(static_cast<std::size_t>(g.w) * g.h * 4);
+      for (int y = 0; y < g.h; ++y) {
+        std::memcpy(&g.pixels[static_cast<std::size_t>(y) * g.w * 4],
+                    static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch,
+                    static_cast<std::size_t>(g.w) * 4);
+      }
+      Premultiply(g.pixels.data(), g.pixels.size() / 4);
+      directBytes_ += g.pixels.size();
+    }
+  } else {
+    it->second.placed = true;
     if (rgba) {
       int page = 0, x = 0, y = 0;
       if (!Place(rgba->w, rgba->h, page, x, y)) {
+        Glyph keep = std::move(it->second);
         Reset();
+        keep.drawn = false;
+        keep.pixels.clear();
+        it = glyphs_.emplace(key, std::move(keep)).first;
         if (!Place(rgba->w, rgba->h, page, x, y)) page = -1;
       }
       if (page >= 0) {
         SDL_Rect area{x, y, rgba->w, rgba->h};
         SDL_UpdateTexture(pages_[page].texture, &area, rgba->pixels, rgba->pitch);
+        Glyph& g = it->second;
         g.page = page;
         g.x = x;
         g.y = y;
         g.w = rgba->w;
         g.h = rgba->h;
       }
-      SDL_FreeSurface(rgba);
     }
   }
-  return &glyphs_.emplace(key, g).first->second;
+  if (rgba) SDL_FreeSurface(rgba);
+  return &it->second;
 }
 
 void TextRenderer::Draw(std::string_view utf8, float bx, float by, float bw, float bh,
@@ -197,8 +233,8 @@ void TextRenderer::Draw(std::string_view utf8, float bx, float by, float bw, flo
       lastSpace = SIZE_MAX;
       continue;
     }
-    const Glyph g = *Find(face, cp, pixels, bold, 0);
-    if (pen + g.advance > wrap && i > start) {
+    const int advance = Find(face, cp, pixels, bold, 0)->advance;
+    if (pen + advance > wrap && i > start) {
       // Latin text breaks at its last space; Japanese between any two characters.
       if (lastSpace != SIZE_MAX && lastSpace > start) {
         lines.push_back({start, lastSpace, widthAtSpace});
@@ -216,7 +252,7 @@ void TextRenderer::Draw(std::string_view utf8, float bx, float by, float bw, flo
       lastSpace = i;
       widthAtSpace = pen;
     }
-    pen += g.advance;
+    pen += advance;
   }
   lines.push_back({start, codepoints_.size(), pen});
 
@@ -237,8 +273,14 @@ void TextRenderer::Draw(std::string_view utf8, float bx, float by, float bw, flo
       int y = static_cast<int>(std::lround(top)) + lineSkip * static_cast<int>(l);
       for (size_t i = line.begin; i < line.end; ++i) {
         const int advance = Find(face, codepoints_[i], pixels, bold, 0)->advance;
-        const Glyph g = *Find(passFace, codepoints_[i], pixels, bold, passOutline);
-        if (g.page >= 0 && g.page < static_cast<int>(pages_.size())) {
+        const Glyph& g = *Find(passFace, codepoints_[i], pixels, bold, passOutline);
+        if (direct_) {
+          if (!g.pixels.empty()) {
+            direct_->Blend(g.pixels.data(), g.w, g.h, x - passOutline, y - passOutline,
+                           {channel(tint.r), channel(tint.g), channel(tint.b), channel(tint.a)},
+                           false);
+          }
+        } else if (g.page >= 0 && g.page < static_cast<int>(pages_.size())) {
           SDL_Texture* t = pages_[g.page].texture;
           // A page made during this text has no tint yet.
           SDL_SetTextureColorMod(t, channel(tint.r), channel(tint.g), channel(tint.b));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <SDL_stdinc.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +19,8 @@ struct SDL_Texture;
 typedef struct _TTF_Font TTF_Font;
 
 namespace pa::sdl {
+
+class DirectCanvas;
 
 // The opened faces of one font file, one per pixel size and weight. Shared by every renderer
 // of the process (the window's and the screenshot's).
@@ -58,6 +63,8 @@ class TextRenderer {
 
   // The pixel format of the atlas pages (before the first text).
   void SetFormat(std::uint32_t format) { format_ = format; }
+  // Glyphs go straight into this canvas's pixels while it is set, not through an atlas.
+  void SetDirect(DirectCanvas* canvas) { direct_ = canvas; }
 
   // Glyphs drawn into the atlas since start: stays put while the text on screen stays put.
   std::uint64_t glyphsRasterised() const { return rasterised_; }
@@ -67,6 +74,9 @@ class TextRenderer {
     int page = -1;
     int x = 0, y = 0, w = 0, h = 0;
     int advance = 0;
+    bool placed = false;        // in the atlas (page -1 when it has no pixels)
+    bool drawn = false;         // in `pixels`
+    std::vector<Uint8> pixels;  // premultiplied R G B A, w x h, for a direct canvas
   };
   struct Page {
     SDL_Texture* texture = nullptr;
@@ -82,6 +92,8 @@ class TextRenderer {
   std::unordered_map<std::uint64_t, Glyph> glyphs_;
   std::uint64_t rasterised_ = 0;
   std::uint32_t format_;
+  DirectCanvas* direct_ = nullptr;
+  std::size_t directBytes_ = 0;            // held in glyphs' own pixels
   std::vector<std::uint32_t> codepoints_;  // reused between calls
 };
 
