@@ -345,8 +345,9 @@ struct WsListener::Impl {
       if (conn.closeSent) return;
       DropQueues(conn);
       SendClose(conn, code);
-      // The close frame first, then the end: a client that breaks the rules is read no more.
-      if (conn.fd >= 0) ::shutdown(conn.fd, SHUT_WR);
+      // What it sends from here on is read and thrown away; once the socket has taken the
+      // close frame, our side ends, so the client sees the end without answering.
+      if (conn.fd >= 0 && conn.writing.empty()) ::shutdown(conn.fd, SHUT_WR);
       return;
     }
     if (rest.empty())
