@@ -326,11 +326,13 @@ void FrameRenderer::Copy(const std::shared_ptr<const Texture>& source, SDL_Textu
   int x0 = static_cast<int>(std::lround(dst.x)), y0 = static_cast<int>(std::lround(dst.y));
   int w = static_cast<int>(std::lround(dst.x + dst.w)) - x0;
   int h = static_cast<int>(std::lround(dst.y + dst.h)) - y0;
-  // Copies bigger than this are rare (backgrounds) and scaled by SDL each time.
-  constexpr int kMaxScaledPixels = 1 << 20;
-  // Drawn straight, every copy is one of these (premultiplied, blended by the game).
+  // Copies bigger than this are rare (backgrounds) and scaled by SDL each time, except when
+  // drawn straight: then a backdrop as large as the screen is kept too (SDL would stretch it
+  // through its slowest blitter every frame), and every copy is one of these.
+  constexpr std::int64_t kMaxScaledPixels = 1 << 20;
+  const std::int64_t most = Direct() ? std::max(kMaxScaledPixels, screenPixels_) : kMaxScaledPixels;
   if (software_ && w > 0 && h > 0 && (Direct() || w != src.w || h != src.h || flip) &&
-      w * h <= kMaxScaledPixels) {
+      static_cast<std::int64_t>(w) * h <= most) {
     if (const Scaled* scaled = ScaledFor(source, src, w, h, flip, {})) {
       SDL_Rect box{x0, y0, w, h};
       SDL_Texture* t = scaled->texture;
@@ -402,6 +404,7 @@ void FrameRenderer::Clip(const SDL_Rect* clip) {
 void FrameRenderer::Render(const FrameSnapshot& frame) {
   ++frame_;
   height_ = frame.screen.y;
+  screenPixels_ = static_cast<std::int64_t>(frame.screen.x) * frame.screen.y;
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
   // The window may have been resized since the engine laid this frame out.

@@ -115,6 +115,7 @@ class FrameRenderer {
   std::uint64_t frame_ = 0;
   std::uint64_t uploads_ = 0;
   int height_ = 0;  // screen height, to turn y up into SDL's y down
+  std::int64_t screenPixels_ = 0;
 };
 
 }  // namespace pa::sdl
