@@ -138,6 +138,27 @@ std::vector<Uint8> FrameRenderer::Resample(const Texture& texture, SDL_Rect src,
   const Uint8* pixels = source->pixels.data();
   // ARGB8888 keeps blue in the first byte on a little-endian machine.
   const int redByte = format_ == SDL_PIXELFORMAT_RGBA32 ? 0 : 2;
+  // A part of one colour (the white square that screens and panels are tinted from) scales to
+  // that colour, as the sums below would make it: a backdrop as large as the screen costs a
+  // fill, not millions of sums, on the frame its scene opens.
+  const Uint8* corner = pixels + (static_cast<size_t>(src.y) * source->width + src.x) * 4;
+  bool solid = true;
+  for (int y = 0; y < src.h && solid; ++y) {
+    const Uint8* p = pixels + (static_cast<size_t>(src.y + y) * source->width + src.x) * 4;
+    for (int x = 0; x < src.w && solid; ++x, p += 4)
+      solid = std::memcmp(p, corner, 4) == 0;
+  }
+  if (solid) {
+    Uint8 one[4] = {0, 0, 0, corner[3]};
+    if (corner[3] > 0) {
+      one[redByte] = corner[0];
+      one[1] = corner[1];
+      one[2 - redByte] = corner[2];
+    }
+    for (size_t i = 0; i < out.size(); i += 4)
+      std::memcpy(&out[i], one, 4);
+    return out;
+  }
   for (int y = 0; y < h; ++y) {
     int ty = flip & SDL_FLIP_VERTICAL ? h - 1 - y : y;
     int y0 = src.y + static_cast<int>(y * fy);
