@@ -38,11 +38,12 @@ async function typeAName(browser, url, drawing, shots) {
 
     if (drawing.software) {
       // The last corner of the canvas is drawn too: the frame covers the device pixels, not a
-      // CSS-sized corner of them. The name screen is dark blue to its edges.
-      const corner = await page.evaluate(() =>
-          Array.from(Module.canvas.getContext('2d').getImageData(1165, 2525, 1, 1).data));
-      if (corner[3] !== 255 || corner[0] + corner[1] + corner[2] === 0)
-        phone.fail(`${drawing.name}: the canvas's last corner is not drawn: ${corner}`);
+      // CSS-sized corner of them. The name screen is dark blue to its edges once it has faded in
+      // from black, which a page drawing at full speed may still be doing as it opens.
+      await phone.until(page, `${drawing.name}: the canvas's last corner drawn`, () => {
+        const corner = Module.canvas.getContext('2d').getImageData(1165, 2525, 1, 1).data;
+        return corner[3] === 255 && corner[0] + corner[1] + corner[2] > 0;
+      }, undefined, 10);
     }
 
     // The name screen gives its entry the focus as it opens: the page's input lies over the
