@@ -3,6 +3,12 @@
 #   -mtail-call    the engine's routines hand over from one coroutine to the next by a tail call
 #                  (symmetric transfer); without wasm tail calls each hand-over would grow the
 #                  stack. Phones' browsers have them since 2023 (Chrome 112, Safari 18.2).
+#   -fno-optimize-sibling-calls
+#                  only the coroutines' own hand-overs are tail calls. Clang 14 turns an ordinary
+#                  `return f(x)` into a wasm tail call even when x is a struct passed by value,
+#                  whose copy lives in the caller's stack frame that the tail call gives up: the
+#                  callee then reads freed stack (every coloured button of the art kit came out
+#                  black). The coroutines' transfers are marked must-tail and stay tail calls.
 #   -fexceptions   the JSON tables, the preference file and the backend report bad input by
 #                  exceptions that the game catches; the toolchain ignores catches by default.
 #   -msimd128      WebAssembly SIMD: the software drawing path blends four pixels at a time
@@ -13,7 +19,7 @@
 #   web/include    small headers the toolchain's libc++ lacks (see each file); clang 14 then
 #                  finds the coroutine traits in std::experimental and says that this will go
 #                  in clang 15, which is true and harmless here.
-add_compile_options(-mtail-call -msimd128 -fexceptions -sUSE_SDL=0
+add_compile_options(-mtail-call -fno-optimize-sibling-calls -msimd128 -fexceptions -sUSE_SDL=0
                     -Wno-deprecated-experimental-coroutine)
 add_link_options(-mtail-call -msimd128 -fexceptions -sUSE_SDL=0)
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/web/include)

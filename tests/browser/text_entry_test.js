@@ -74,6 +74,18 @@ async function typeAName(browser, url, drawing, shots) {
     await page.keyboard.type('A');
     await expectEntry(page, '勇者A');
     await shot('typed');
+    if (drawing.software) {
+      // The art kit is painted in the page as on the desktop: the decide button is blue
+      // (sampled left of its caption, below its shine).
+      const button = await page.evaluate(() => {
+        const r = Module.ccall('pa_page_inspect', 'string', ['string'], ['centre Canvas/OkButton']);
+        const [x, y, , h] = r.slice(3).split(' ').map(Number);
+        return Array.from(Module.canvas.getContext('2d')
+                              .getImageData(Math.round(x - 200), Math.round(h - y + 15), 1, 1).data);
+      });
+      if (!(button[2] > button[0] + 60))
+        phone.fail(`${drawing.name}: the decide button is not blue: ${button}`);
+    }
     await page.keyboard.press('Enter');
     await phone.expectScene(page, 'setting');
     const after = await page.evaluate(() => document.activeElement?.tagName);
