@@ -117,7 +117,7 @@ SDL_Texture* FrameRenderer::TextureFor(const std::shared_ptr<const Texture>& sou
 std::size_t FrameRenderer::ScaledHash::operator()(const ScaledKey& k) const {
   std::size_t h = std::hash<const void*>()(k.texture);
   for (int v : {static_cast<int>(k.version), k.x, k.y, k.w, k.h, k.outW, k.outH, k.flip, k.degrees,
-                k.cx, k.cy, static_cast<int>(k.tint)}) {
+                k.cx, k.cy, static_cast<int>(k.tint), static_cast<int>(k.direct)}) {
     h = h * 1000003u ^ static_cast<std::size_t>(v);
   }
   return h;

@@ -114,8 +114,8 @@ class FrameRenderer {
   Uint32 format_ = SDL_PIXELFORMAT_RGBA32;
   std::uint64_t frame_ = 0;
   std::uint64_t uploads_ = 0;
-  int height_ = 0;  // screen height, to turn y up into SDL's y down
-  std::int64_t screenPixels_ = 0;
+  int height_ = 0;                 // screen height, to turn y up into SDL's y down
+  std::int64_t screenPixels_ = 0;  // the largest copy kept when drawing straight
 };
 
 }  // namespace pa::sdl
