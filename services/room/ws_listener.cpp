@@ -160,7 +160,7 @@ struct WsListener::Impl {
       : core(c),
         transport(t),
         settings(c.settings()),
-        // A dead connection is noticed within a tenth of the time-out of its last word.
+        // Pings and time-outs come a tenth of the time-out late at most, a second at most.
         sweepPeriod(std::clamp<RoomClock::duration>(
             std::chrono::milliseconds(settings.timeoutMs / 10), std::chrono::milliseconds(10),
             std::chrono::seconds(1))) {}
