@@ -120,18 +120,4 @@ async function main() {
   }
 }
 
-const watchdog = setTimeout(() => {
-  console.error(`fleet_room_test: no result within ${kWholeRunSeconds} s`);
-  phone.endPrograms();
-  process.exit(1);
-}, kWholeRunSeconds * 1000);
-main().then(() => {
-  clearTimeout(watchdog);
-  phone.endPrograms();
-  console.log('fleet_room_test: passed');
-}, (e) => {
-  clearTimeout(watchdog);
-  phone.endPrograms();
-  console.error('fleet_room_test: ' + e.message);
-  process.exit(1);
-});
+phone.runTest('fleet_room_test', kWholeRunSeconds, main);

@@ -141,16 +141,4 @@ async function main() {
   }
 }
 
-const watchdog = setTimeout(() => {
-  console.error(`parse_page_test: no result within ${kWholeRunSeconds} s`);
-  phone.endPrograms();
-  process.exit(1);
-}, kWholeRunSeconds * 1000);
-main().then(() => {
-  clearTimeout(watchdog);
-  console.log('parse_page_test: passed');
-}, (e) => {
-  clearTimeout(watchdog);
-  console.error('parse_page_test: ' + e.message);
-  process.exit(1);
-});
+phone.runTest('parse_page_test', kWholeRunSeconds, main);

@@ -210,9 +210,23 @@ function downloadSize(dir) {
   return {rawBytes: raw, gzipBytes: gzip};
 }
 
+// Runs a page test's `main` under the test's own deadline (inside CTest's), ends every program
+// it started whatever the outcome, and exits non-zero when it failed or ran out of time.
+function runTest(name, seconds, main) {
+  const finish = (ok, why) => {
+    clearTimeout(watchdog);
+    endPrograms();
+    if (ok) return console.log(`${name}: passed`);
+    console.error(`${name}: ${why}`);
+    process.exit(1);
+  };
+  const watchdog = setTimeout(() => finish(false, `no result within ${seconds} s`), seconds * 1000);
+  main().then(() => finish(true), (e) => finish(false, e.message));
+}
+
 module.exports = {
   kStepSeconds, fail, options, start, openPhonePage, until, ask, word, expectAnswer, expectScene,
   expectActive,
   number, where, tap, pause, run, endPrograms, waitFor, nativeToBattle, signUpToTheMenu,
-  downloadSize,
+  downloadSize, runTest,
 };
