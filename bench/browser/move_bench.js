@@ -23,7 +23,9 @@
 // Usage: node move_bench.js --page DIR --modules DIR --chromium PATH --arena PATH
 //                           --arena-room PATH [--moves N] [--per-watcher N]
 //                           [--draw software|webgl] [--server-core N] [--watcher-core N]
-//   --draw  the page's drawing path: SDL's software renderer (the default) or its WebGL one
+//                           [--shots DIR]
+//   --draw   the page's drawing path: SDL's software renderer (the default) or its WebGL one
+//   --shots  a screenshot of the page after the first native session's moves
 // Pin the page elsewhere: taskset -c 2,3 node bench/browser/move_bench.js ... --server-core 4
 // --watcher-core 5. Prints each session's latencies, then p50, p99 and worst in ms with the load.
 // It measures and prints; it never fails on a figure.
@@ -35,7 +37,7 @@ const phone = require('../../tests/browser/phone_page.js');
 
 const kUsage = 'move_bench.js --page DIR --modules DIR --chromium PATH --arena PATH ' +
                '--arena-room PATH [--moves N] [--per-watcher N] [--draw software|webgl] ' +
-               '[--server-core N] [--watcher-core N]';
+               '[--server-core N] [--watcher-core N] [--shots DIR]';
 const kQuietMs = 500;  // a move starts at the first change after this long without one
 const kMoveEveryMs = 1500;
 // Each stroke comes up to this much later than its turn, at random, so that strokes do not all
@@ -217,6 +219,7 @@ async function main() {
       pageFrames += phone.number(await phone.ask(page, 'frame')) - frame0;
       pageSeconds += (Date.now() - started) / 1000;
       sessions.push({changes: await page.evaluate(() => window.paMoves), watcher});
+      if (opt.shots && done === 0) await page.screenshot({path: path.join(opt.shots, 'move.png')});
       watcher.kill('SIGTERM');
       await phone.waitFor('the native player gone', () => watcher.exitCode !== null ||
                                                           watcher.signalCode !== null, 10);
