@@ -260,17 +260,6 @@ async function main() {
 }
 
 // Every wait above has its deadline; this one bounds the whole run.
-const watchdog = setTimeout(() => {
-  console.error('move_bench: no result within the run\'s deadline');
-  phone.endPrograms();
-  process.exit(1);
-}, (Number(phone.options([], kUsage).moves || 45) * (kMoveEveryMs / 1000 + 10) + 300) * 1000);
-main().then(() => {
-  clearTimeout(watchdog);
-  phone.endPrograms();
-}, (e) => {
-  clearTimeout(watchdog);
-  phone.endPrograms();
-  console.error('move_bench: ' + e.message);
-  process.exit(1);
-});
+phone.runTest('move_bench',
+              Number(phone.options([], kUsage).moves || 45) * (kMoveEveryMs / 1000 + 10) + 300,
+              main);
