@@ -7,14 +7,33 @@
 namespace pa::room {
 namespace {
 
+// An address text, whether it reads, what it reads as, or what the refusal names.
+struct Case {
+  const char* text;
+  bool ok;
+  const char* host;
+  unsigned port;
+  const char* reason;
+};
+
+// Each case through `parse`; a refused address leaves the result alone.
+template <class Parse, std::size_t N>
+void ExpectReadings(Parse parse, const Case (&cases)[N]) {
+  for (const Case& c : cases) {
+    RoomAddress address{"unchanged", 7};
+    std::string error;
+    EXPECT_EQ(parse(c.text, address, error), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(address.host, c.host) << c.text;
+      EXPECT_EQ(address.port, c.port) << c.text;
+    } else {
+      EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+      EXPECT_EQ(address.host, "unchanged") << "a refused address leaves the result alone";
+    }
+  }
+}
+
 TEST(RoomAddress, ReadsHostAndPortAndRefusesWhatIsNotAnAddress) {
-  struct Case {
-    const char* text;
-    bool ok;
-    const char* host;
-    unsigned port;
-    const char* reason;
-  };
   const Case cases[] = {
       {"127.0.0.1:5055", true, "127.0.0.1", 5055, ""},
       {"0.0.0.0:0", true, "0.0.0.0", 0, ""},
@@ -34,28 +53,10 @@ TEST(RoomAddress, ReadsHostAndPortAndRefusesWhatIsNotAnAddress) {
       {"::1:80", false, "", 0, "cannot hold"},
       {"host/x:80", false, "", 0, "cannot hold"},
   };
-  for (const Case& c : cases) {
-    RoomAddress address{"unchanged", 7};
-    std::string error;
-    EXPECT_EQ(ParseRoomAddress(c.text, address, error), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(address.host, c.host) << c.text;
-      EXPECT_EQ(address.port, c.port) << c.text;
-    } else {
-      EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
-      EXPECT_EQ(address.host, "unchanged") << "a refused address leaves the result alone";
-    }
-  }
+  ExpectReadings(ParseRoomAddress, cases);
 }
 
 TEST(RoomAddress, AWebSocketAddressIsWsAndAnAddressWithARealPort) {
-  struct Case {
-    const char* text;
-    bool ok;
-    const char* host;
-    unsigned port;
-    const char* reason;
-  };
   const Case cases[] = {
       {"ws://127.0.0.1:5056", true, "127.0.0.1", 5056, ""},
       {"ws://rooms.example.org:80/", true, "rooms.example.org", 80, ""},
@@ -65,19 +66,9 @@ TEST(RoomAddress, AWebSocketAddressIsWsAndAnAddressWithARealPort) {
       {"wss://127.0.0.1:443", false, "", 0, "ws://"},
       {"127.0.0.1:5056", false, "", 0, "ws://"},
   };
-  for (const Case& c : cases) {
-    RoomAddress address{"unchanged", 7};
-    std::string error;
-    EXPECT_EQ(ParseWsRoomAddress(c.text, address, error), c.ok) << c.text;
+  ExpectReadings(ParseWsRoomAddress, cases);
+  for (const Case& c : cases)
     EXPECT_EQ(IsWsRoomAddress(c.text), std::string_view(c.text).starts_with("ws://")) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(address.host, c.host) << c.text;
-      EXPECT_EQ(address.port, c.port) << c.text;
-    } else {
-      EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
-      EXPECT_EQ(address.host, "unchanged") << "a refused address leaves the result alone";
-    }
-  }
 }
 
 // A page handed to another process of its fleet keeps its scheme and the path its proxy
